@@ -1,0 +1,67 @@
+#include "foundation/VnlfFunctionTable.h"
+
+#include "foundation/VnlfCpuProbe.h"
+#include "foundation/VnlfLevelSets.h"
+
+#include <atomic>
+#include <mutex>
+
+VnlfFunctionTable vnlfFunctionTable = {};
+
+namespace
+{
+std::mutex initMutex;
+std::atomic<int> vnlfTableFilled{0};
+std::atomic<int> vnlfCurrentLevel{-1};
+
+bool isInstalled(int level)
+{
+    return vnlfTableFilled.load(std::memory_order_acquire) == 1 &&
+           vnlfCurrentLevel.load(std::memory_order_acquire) == level;
+}
+
+int installableLevel(int selected, VnlfFunctionTable& table)
+{
+    for (int level = selected; level > 0; --level)
+        if (vnlfWriteLevelSet(table, level))
+            return level;
+    return kLevelGen;
+}
+} // namespace
+
+int vnlfSelectLevel(int cpuFlags, int maxLevel)
+{
+    const int cap = maxLevel < 0 ? kLevelAVX : maxLevel;
+    if ((cpuFlags & kCpuFlagAVX) && cap >= kLevelAVX)
+        return kLevelAVX;
+    if ((cpuFlags & kCpuFlagSSE42) && cap >= kLevelSSE4)
+        return kLevelSSE4;
+    if ((cpuFlags & kCpuFlagSSE3) && cap >= kLevelSSE3)
+        return kLevelSSE3;
+    if ((cpuFlags & kCpuFlagSSE2) && cap >= kLevelSSE2)
+        return kLevelSSE2;
+    return kLevelGen;
+}
+
+// The complete table is built aside and published, with the level and the
+// filled flag, only after every slot is written: a second instance starting on
+// another thread never calls through an empty or half-written table.
+void vnlfInit(int maxLevel)
+{
+    VnlfFunctionTable table = {};
+    vnlfWriteGenericSet(table);
+    const int level = installableLevel(vnlfSelectLevel(vnlfGetCpuFlags(), maxLevel), table);
+    if (isInstalled(level))
+        return;
+    const std::lock_guard<std::mutex> lock(initMutex);
+    if (isInstalled(level))
+        return;
+    vnlfFunctionTable = table;
+    vnlfCurrentLevel.store(level, std::memory_order_release);
+    vnlfTableFilled.store(1, std::memory_order_release);
+}
+
+int vnlfGetLevel()
+{
+    return vnlfCurrentLevel.load(std::memory_order_acquire);
+}
