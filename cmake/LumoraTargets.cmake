@@ -22,3 +22,14 @@ function(lumora_test_suite name)
   target_link_libraries(${name} PRIVATE lumora_test_support ${ARG_DEPENDS} GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
+
+# Every subfolder with a CMakeLists.txt, so that suites can be added without
+# touching their parent.
+function(lumora_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
