@@ -104,6 +104,7 @@ TEST(Factory, MakeObjectReportsConstructionAndAllocationFailures)
     ASSERT_EQ(vnlfMakeObject<Probe>(&object, false), kStatusOk);
     ASSERT_NE(object, nullptr);
     EXPECT_TRUE(alignedTo(object, kVnlfObjectAlignment));
+    EXPECT_EQ(destroyObject(&object), kStatusOk);
 }
 
 TEST(Factory, DestroyObjectReleasesThroughTheHooksOnce)
