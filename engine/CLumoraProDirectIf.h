@@ -1,0 +1,37 @@
+#pragma once
+
+#include "foundation/CvnlfObject.h"
+#include "foundation/VnlStatus.h"
+
+// The engine orchestrator as the real-time pitcher drives it: whole engine
+// blocks of per-channel float arrays.
+class CLumoraProDirectIf : public CvnlfObject
+{
+public:
+    ~CLumoraProDirectIf() override = default;
+
+    virtual int processFirstBlock(float** in, int frames, float** out) = 0;
+    virtual int getLatency() = 0;
+    virtual int processFirstBlockLeadIn(float** in, int frames, float** out, int leadFrames) = 0;
+    virtual int processStep() = 0;
+    virtual VnlStatus pushInput(float** in, int frames) = 0;
+    virtual int pullOutput(float** out) = 0;
+    virtual int getNumSteps() = 0;
+    virtual int getOutputFrames() = 0;
+    virtual int getMaxFramesNeeded() = 0;
+    virtual int getFramesNeeded() = 0;
+    virtual int getMaxFramesNeededForFactors(float stretch, float pitch) = 0;
+    virtual VnlStatus setFactorsKeepPitch(float* stretch, float pitch, bool keepTiming) = 0;
+    virtual VnlStatus setFactorsKeepStretch(float stretch, float* pitch, bool keepTiming) = 0;
+    virtual void reset() = 0;
+    virtual double getPosition() = 0;
+    virtual int flushBlock(float** out) = 0;
+    virtual VnlStatus setStereoMode(int mode) = 0;
+    virtual VnlStatus setFormantFactor(float factor) = 0;
+    virtual VnlStatus setEnvelopeOrder(int order) = 0;
+};
+
+constexpr int kMaxEngineChannels = 48;
+
+// Creates the orchestrator for channels (1 to 48) at sampleRate (8000 to 384000 Hz); mode 0 or 1.
+VnlStatus createProDirect(CLumoraProDirectIf** out, int channels, float sampleRate, int mode);

@@ -1,0 +1,119 @@
+#include "FakeEngine.h"
+#include "engine/CLumoraRTPitcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+FakeEngine* FakeEngine::last = nullptr;
+
+__attribute__((weak)) VnlStatus createProDirect(CLumoraProDirectIf**, int, float, int)
+{
+    return kStatusOutOfMemory;
+}
+
+namespace
+{
+struct PitcherOverFake
+{
+    PitcherOverFake()
+    {
+        EXPECT_EQ(createRTPitcher(&pitcher, 44100, 1, FakeEngine::create), kStatusOk);
+        engine = FakeEngine::last;
+    }
+    ~PitcherOverFake() { destroyObject(&pitcher); }
+
+    // Runs `total` frames through in blocks from `sizes` (cycled) and returns the output.
+    std::vector<float> run(const std::vector<float>& input, const std::vector<int>& sizes)
+    {
+        std::vector<float> buffer = input;
+        std::size_t next = 0;
+        for (std::size_t pos = 0; pos < buffer.size();)
+        {
+            const int n = std::min<int>(sizes[next++ % sizes.size()], static_cast<int>(buffer.size() - pos));
+            float* channel = buffer.data() + pos;
+            EXPECT_EQ(pitcher->process(&channel, n, &channel), kStatusOk);
+            pos += static_cast<std::size_t>(n);
+        }
+        return buffer;
+    }
+
+    CLumoraRTPitcher* pitcher = nullptr;
+    FakeEngine* engine = nullptr;
+};
+
+TEST(PitcherBookkeeping, ImpulseComesOutExactlyTheLatencyLaterForAnyBlockSizes)
+{
+    std::mt19937 random(7);
+    std::vector<int> randomSizes;
+    for (int i = 0; i < 64; ++i)
+        randomSizes.push_back(1 + static_cast<int>(random() % 3000));
+    const std::vector<std::vector<int>> schedules = {{1}, {64}, {512}, {1000}, {2048}, {4700}, {8192}, {200000}, randomSizes};
+    for (const auto& sizes : schedules)
+    {
+        PitcherOverFake rig;
+        ASSERT_EQ(rig.pitcher->getLatency(), 11264);
+        std::vector<float> input(60000, 0.0f);
+        input[3] = 1.0f;
+        input[20000] = -0.5f;
+        const std::vector<float> output = rig.run(input, sizes);
+        for (std::size_t i = 0; i < output.size(); ++i)
+        {
+            const std::size_t source = i >= 11264 ? i - 11264 : input.size();
+            const float expected = source < input.size() ? input[source] : 0.0f;
+            ASSERT_EQ(output[i], expected) << "frame " << i << ", first block size " << sizes[0];
+        }
+    }
+}
+
+TEST(PitcherBookkeeping, FactorChangesWaitForTheLatencyAndTheEngine)
+{
+    PitcherOverFake rig;
+    const int callsAtStart = rig.engine->factorCalls;
+    rig.pitcher->setPitchFactor(1.5f);
+    rig.pitcher->setFormantFactor(0.75f);
+    rig.pitcher->setEnvelopeOrder(64);
+    std::vector<float> block(512, 0.0f);
+    float* channel = block.data();
+    // Until the engine has produced its latency nothing is applied.
+    for (int i = 0; i < 8; ++i)
+        rig.pitcher->process(&channel, 512, &channel);
+    EXPECT_EQ(rig.engine->factorCalls, callsAtStart);
+
+    rig.engine->refuse = true;
+    for (int i = 0; i < 20; ++i)
+        rig.pitcher->process(&channel, 512, &channel);
+    const int refusedCalls = rig.engine->factorCalls - callsAtStart;
+    EXPECT_GT(refusedCalls, 1) << "a refused change is retried";
+    EXPECT_EQ(rig.engine->lastOrder, 0);
+
+    rig.engine->refuse = false;
+    rig.pitcher->process(&channel, 512, &channel);
+    EXPECT_EQ(rig.engine->lastPitch, 1.5f);
+    EXPECT_EQ(rig.engine->lastFormant, 0.75f);
+    EXPECT_EQ(rig.engine->lastOrder, 64);
+
+    const int applied = rig.engine->factorCalls;
+    rig.pitcher->setPitchFactor(1.5f);
+    rig.pitcher->setFormantFactor(0.75f);
+    rig.pitcher->setEnvelopeOrder(64);
+    rig.pitcher->process(&channel, 512, &channel);
+    EXPECT_EQ(rig.engine->factorCalls, applied) << "the same values again make no engine call";
+}
+
+TEST(PitcherBookkeeping, CreationLimitsAndBadCalls)
+{
+    CLumoraRTPitcher* pitcher = reinterpret_cast<CLumoraRTPitcher*>(&pitcher);
+    EXPECT_EQ(createRTPitcher(&pitcher, 11024, 1, FakeEngine::create), kStatusInvalidSampleRate);
+    EXPECT_EQ(pitcher, nullptr);
+    EXPECT_EQ(createRTPitcher(&pitcher, 44100, 0, FakeEngine::create), kStatusInvalidChannelCount);
+    ASSERT_EQ(createRTPitcher(&pitcher, 11025, 2, FakeEngine::create), kStatusOk);
+    float left[4] = {}, right[4] = {};
+    float* channels[2] = {left, right};
+    EXPECT_EQ(pitcher->process(nullptr, 4, channels), kStatusInvalidArgument);
+    EXPECT_EQ(pitcher->process(channels, -4, channels), kStatusOk);
+    EXPECT_EQ(pitcher->process(channels, 0, channels), kStatusOk);
+    EXPECT_EQ(destroyObject(&pitcher), kStatusOk);
+}
+} // namespace
