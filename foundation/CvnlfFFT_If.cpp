@@ -29,8 +29,8 @@ int CvnlfFFT_If::orderOf(int n)
     int bits = 0;
     for (unsigned int rest = static_cast<unsigned int>(n); rest != 0; rest >>= 1)
         ++bits;
-    const bool powerOfTwo = n > 0 && (n & (n - 1)) == 0;
-    return powerOfTwo ? bits - 1 : bits;
+    const bool powerOfTwoOrZero = (n & (n - 1)) == 0;
+    return powerOfTwoOrZero ? bits - 1 : bits;
 }
 
 void CvnlfFFT_If::loadWindowedBlock(float* dst, const float* in) const

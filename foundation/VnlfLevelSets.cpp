@@ -1,7 +1,10 @@
 #include "foundation/VnlfLevelSets.h"
 
+#include "foundation/CvnlfCcf_If.h"
+#include "foundation/CvnlfFFTGen.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfGenericKernels.h"
+#include "foundation/VnlfPackedSpectrum.h"
 
 void vnlfWriteGenericSet(VnlfFunctionTable& table)
 {
@@ -27,8 +30,21 @@ void vnlfWriteGenericSet(VnlfFunctionTable& table)
     table.vnlfDotProduct = vnlfDotProduct;
     table.vnlfThresholdBelow = vnlfThresholdBelow;
     table.vnlfThresholdAbove = vnlfThresholdAbove;
+    table.vnlfSplitToPacked = vnlfSplitToPacked;
+    table.vnlfPackedToSplit = vnlfPackedToSplit;
+    table.vnlfAddComplex = vnlfAddComplex;
+    table.vnlfMulComplex = vnlfMulComplex;
     table.vnlfNoOp = vnlfNoOp;
+    table.vnlfPhase = vnlfPhase;
+    table.vnlfMulAddComplex = vnlfMulAddComplex;
+    table.vnlfMagnitude = vnlfMagnitude;
+    table.vnlfConjugate = vnlfConjugate;
+    table.vnlfWrapPhase = vnlfWrapPhase;
     table.vnlfSinCos = vnlfSinCos;
+    table.vnlfCreateFFT = vnlfCreateFFT;
+    table.vnlfDestroyFFT = vnlfDestroyFFT;
+    table.vnlfCreateCcf = vnlfCreateCcf;
+    table.vnlfDestroyCcf = vnlfDestroyCcf;
 }
 
 bool vnlfWriteLevelSet(VnlfFunctionTable&, int)
