@@ -1,0 +1,88 @@
+#pragma once
+
+#include "metering/CMeteringIf.h"
+
+#include "foundation/VnlfMemHooks.h"
+
+#include <climits>
+#include <cstring>
+
+namespace vMetering
+{
+// The pipeline every meter runs: copy with denormal noise, rectify, ballistics,
+// output scaling, peak capture. Concrete meters replace the protected steps.
+class CMetering : public CMeteringIf
+{
+public:
+    CMetering(int sampleRate, int channels, int type);
+    ~CMetering() override;
+    CMetering(const CMetering&) = delete;
+    CMetering& operator=(const CMetering&) = delete;
+
+    int process(const float* in, float* out, int frames) override;
+    int preProcess(const float* in, float* out, int frames) override;
+    VnlStatus setTimeConstant(int index, float ms) override;
+    float getTimeConstant(int index) const override;
+    int setDenormalNoise(bool enabled) override;
+    bool getDenormalNoise() const override;
+    int setOutputInDb(bool enabled) override;
+    bool getOutputInDb() const override;
+    int getPeak(int set, float* out) const override;
+    int reset(bool keepState) override;
+
+    void setOutputGain(float gain) { m_outputGain = gain; }
+
+protected:
+    static constexpr int kAttack = 0;
+    static constexpr int kRelease = 1;
+
+    virtual void rectify(float* buf, int frames);
+    virtual void applyBallistics(float* buf, int frames);
+    virtual void scaleOutput(float* buf, int frames);
+
+    int sampleRate() const { return m_sampleRate; }
+    int channels() const { return m_channels; }
+    int meterType() const { return m_type; }
+    float attackCoefficient() const { return m_attackCoefficient; }
+    float releaseCoefficient() const { return m_releaseCoefficient; }
+    float* ballisticsState() { return m_state; }
+    // Types 1 and 2 fall geometrically and carry a calibrated output gain.
+    bool isCalibratedPPM() const { return m_type == kMeterTypePPM5 || m_type == kMeterTypePPM10; }
+
+    // A zeroed array through the hooks; a failure marks the construction as failed.
+    template <class T>
+    T* allocateZeroed(int count)
+    {
+        const long long bytes = static_cast<long long>(count) * static_cast<long long>(sizeof(T));
+        T* array = bytes <= INT_MAX ? static_cast<T*>(vnlfMemAlloc(static_cast<int>(bytes), kArrayAlignment)) : nullptr;
+        if (array == nullptr)
+            setConstructionFailed();
+        else
+            std::memset(array, 0, static_cast<std::size_t>(bytes));
+        return array;
+    }
+
+private:
+    static constexpr int kArrayAlignment = 8;
+    static constexpr int kNoiseLength = 512;
+
+    float coefficientOf(float ms) const;
+    float releaseCoefficientOf(float ms) const;
+    void fillNoiseTable();
+    void copyWithNoise(const float* in, float* out, int count) const;
+    void capturePeaks(const float* buf, int frames);
+
+    const int m_sampleRate;
+    const int m_channels;
+    const int m_type;
+    float m_attackCoefficient = 0.0f;
+    float m_releaseCoefficient = 0.0f;
+    float m_timeConstants[2] = {0.0f, 0.0f};
+    float* m_state = nullptr;
+    bool m_denormalNoise = true;
+    bool m_outputInDb = true;
+    float* m_noise = nullptr;
+    float* m_peaks[2] = {nullptr, nullptr};
+    float m_outputGain = 1.0f;
+};
+} // namespace vMetering
