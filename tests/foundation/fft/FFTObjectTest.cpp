@@ -2,6 +2,7 @@
 
 #include "foundation/CvnlfFFTGen.h"
 #include "tests/support/HookFailureInjector.h"
+#include "tests/support/ReferenceDFT.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(FFTObject, ForwardAppliesTheWindowToTheInputOnly)
     for (int i = 0; i < 32; ++i)
         block[i] *= windowed->getWindow()[i];
     block.resize(64, 0.0f);
-    const std::vector<float> expected = packedOf(referenceDFT(block));
+    const std::vector<float> expected = ReferenceDFT::packed(ReferenceDFT::spectrum(block));
 
     std::vector<float> out(64, 99.0f);
     windowed->forward(out.data(), in.data());

@@ -1,6 +1,7 @@
 #include "FFTTestSupport.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ReferenceDFT.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(GenericFFT, ForwardMatchesAHighPrecisionDFT)
     for (int n = 4; n <= 32768; n *= 2)
     {
         const std::vector<float> x = noise(n, static_cast<unsigned>(n));
-        const double error = relativeError(forwardOf(x), referenceDFT(x));
+        const double error = relativeError(forwardOf(x), ReferenceDFT::spectrum(x));
         // Float rounding grows with the root of the number of stages.
         EXPECT_LT(error, 8e-8 * std::sqrt(std::log2(n))) << "N " << n;
     }
@@ -111,7 +112,7 @@ TEST_F(GenericFFT, ZeroPaddingTransformsTheLongerBlock)
     ScopedFFT fft(4, 2, kWindowRect);
     std::vector<float> spectrum(8, 42.0f);
     fft->forward(spectrum.data(), x.data());
-    const std::vector<float> expected = packedOf(referenceDFT({1, -2, 3, 0.5f, 0, 0, 0, 0}));
+    const std::vector<float> expected = ReferenceDFT::packed(ReferenceDFT::spectrum({1, -2, 3, 0.5f, 0, 0, 0, 0}));
     for (int i = 0; i < 8; ++i)
         EXPECT_NEAR(spectrum[i], expected[i], 1e-5f) << i;
 
