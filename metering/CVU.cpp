@@ -43,7 +43,6 @@ void CVU::applyBallistics(float* buf, int frames)
         filter(buf, frames);
         return;
     }
-    // The filter picks up from the one-pole's reading if the attack returns to 300 ms.
     CMetering::applyBallistics(buf, frames);
     const float* state = ballisticsState();
     for (int c = 0; c < channels(); ++c)

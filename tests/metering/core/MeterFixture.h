@@ -1,0 +1,43 @@
+#pragma once
+
+#include "metering/CMeteringIf.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+struct MeterDeleter
+{
+    void operator()(CMeteringIf* meter) const { CMeteringIf::destroyInstance(&meter); }
+};
+using MeterPtr = std::unique_ptr<CMeteringIf, MeterDeleter>;
+
+// A meter of the factory with the given output unit and noise setting.
+inline MeterPtr makeMeter(int sampleRate, int channels, MeterType type, bool outputInDb = false, bool noise = true)
+{
+    CMeteringIf* meter = nullptr;
+    EXPECT_EQ(CMeteringIf::createInstance(&meter, sampleRate, channels, type), kStatusOk) << "type " << type;
+    if (meter != nullptr)
+    {
+        meter->setOutputInDb(outputInDb);
+        meter->setDenormalNoise(noise);
+    }
+    return MeterPtr(meter);
+}
+
+// The meter's output for the interleaved input.
+inline std::vector<float> run(CMeteringIf& meter, std::vector<float> samples, int channels = 1)
+{
+    meter.process(samples.data(), samples.data(), static_cast<int>(samples.size()) / channels);
+    return samples;
+}
+
+inline std::vector<float> peaks(const CMeteringIf& meter, int set, int channels = 1)
+{
+    std::vector<float> values(static_cast<std::size_t>(channels), 0.0f);
+    meter.getPeak(set, values.data());
+    return values;
+}
+
+constexpr float kNoPeak = -1e20f;
