@@ -28,7 +28,7 @@ int firstRadix4Span(int points)
 int stageTwiddleFloats(int points)
 {
     int floats = 0;
-    for (int span = firstRadix4Span(points); 4 * span <= points; span *= 4)
+    for (int span = firstRadix4Span(points); span <= points / 4; span *= 4)
         floats += 6 * span;
     return floats;
 }
@@ -126,7 +126,7 @@ void complexStages(float* a, int points, const float* twiddles)
     const int firstSpan = firstRadix4Span(points);
     if (firstSpan == 2)
         radix2Stage(a, points);
-    for (int span = firstSpan; 4 * span <= points; span *= 4)
+    for (int span = firstSpan; span <= points / 4; span *= 4)
     {
         radix4Stage<Inverse>(a, points, span, twiddles);
         twiddles += 6 * span;
@@ -158,7 +158,7 @@ void CvnlfFFTGen::buildTables()
 {
     const double twoPi = 6.283185307179586476925;
     float* w = stageTwiddles;
-    for (int span = firstRadix4Span(halfSize); 4 * span <= halfSize; span *= 4)
+    for (int span = firstRadix4Span(halfSize); span <= halfSize / 4; span *= 4)
     {
         for (int k = 0; k < span; ++k)
         {

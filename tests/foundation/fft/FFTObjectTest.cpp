@@ -45,6 +45,7 @@ TEST_F(FFTObject, FactoryRefusesBadArgumentsWithANullObject)
         {1 << 28, 8, 0, kStatusInvalidArgument},
         {1 << 30, 2, 0, kStatusInvalidArgument},
         {4, 1 << 30, 0, kStatusInvalidArgument},
+        {4, 1 << 28, 0, kStatusOutOfMemory},
         {4, 1, 0, kStatusOk},
         {4, 4, 7, kStatusOk},
     };
