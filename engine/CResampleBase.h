@@ -1,0 +1,120 @@
+#pragma once
+
+#include "foundation/CvnlfObject.h"
+#include "foundation/VnlStatus.h"
+
+#include <cmath>
+
+// Streaming sample-rate converter for interleaved frames by Kaiser-windowed
+// sinc interpolation. The input is one continuous stream: output j lies at
+// input position j × inRate / outRate, and each call returns as many outputs
+// as the input delivered so far allows while it holds back the filter's
+// look-ahead. This base keeps that stream bookkeeping; the concrete classes
+// own the sample format, the tables and the filter.
+class CResampleBase : public CvnlfObject
+{
+public:
+    // Writes the output frames interleaved and returns their count. in and out
+    // may be the same buffer. A call outside the object's limits (another
+    // channel count, frames outside 0..maxFrames, a ratio beyond 500 either
+    // way) consumes nothing and returns 0.
+    virtual int process(const void* in, void* out, float inRate, float outRate, int channels, int frames) = 0;
+    // Back to the state after creation without reallocating.
+    virtual int reset();
+    virtual VnlStatus init() = 0;
+    virtual void release() = 0;
+    ~CResampleBase() override = default;
+    virtual int buildTable(int length) = 0;
+
+    CResampleBase(const CResampleBase&) = delete;
+    CResampleBase& operator=(const CResampleBase&) = delete;
+
+    // Input frames the next process call needs to deliver outFrames outputs.
+    int inputFramesFor(int outFrames, float inRate, float outRate) const;
+
+    int quality() const { return m_quality; }
+    int maxFrames() const { return m_maxFrames; }
+    int channels() const { return m_channels; }
+    int reach() const { return m_reach; }
+    int lastOutputCount() const { return m_outputCount; }
+
+protected:
+    CResampleBase(int quality, int maxFrames, int channels, int sampleBytes);
+
+    // Table entries per input sample and the fixed-point phase of the filter.
+    static constexpr int kEntriesPerSample = 256;
+    static constexpr int kPhaseBits = 15;
+    static constexpr double kPhaseOne = 32768.0;
+
+    // Frames the buffer holds: two reserves, one call and the initial reach.
+    long long bufferFrames() const;
+    // The buffer the concrete class allocated, zeroed, with its origin placed.
+    void attachBuffer(void* buffer);
+    void* buffer() const { return m_buffer; }
+
+    bool acceptsCall(int channels, int frames, float outPerIn) const;
+    // The filter step in 1/128 table entries: stretched below a ratio of 1.
+    static int filterStep(float outPerIn);
+    // Widens the reach to need frames by moving the origin into the reserve.
+    void growReach(int need);
+    // Copies the input behind the stored frames; returns the end position.
+    int appendFrames(const void* in, int frames);
+    // The frames this call may turn into output (n), or false while a first
+    // call shorter than the reach is held back for the next one.
+    bool takeFrameBudget(int frames, int* budget);
+    // Output counts from the budget: up (outPerIn >= 1) and down.
+    static int countUp(int budget, float outPerIn);
+    template <class Real>
+    static int countDown(int budget, Real inPerOut);
+    // Returns the time to the reach and shifts the consumed frames out,
+    // keeping reach frames of history in front of the origin.
+    void finishCall(int budget, int end, int outputs, double timeAfter);
+    // Stream position of the next output, in frames from the origin.
+    double time() const { return m_time; }
+
+    // Start of channel 0's frame 0 (the origin) in samples of the buffer.
+    long long originSample() const { return static_cast<long long>(m_origin) * m_channels; }
+
+    const int m_quality;
+    const int m_maxFrames;
+    const int m_channels;
+    const int m_tableLength;
+    const float m_rollOff;
+    const float m_beta = 9.0f;
+    const int m_halfWidth;
+    const int m_reserve;
+
+private:
+    void restart();
+
+    const int m_sampleBytes;
+    const int m_initialReach;
+    void* m_buffer = nullptr;
+    int m_origin;
+    int m_usedReserve = 0;
+    int m_reach;
+    double m_time;
+    int m_writePos;
+    int m_carry = 0;
+    int m_creep = 0;
+    bool m_firstCall = true;
+    int m_outputCount = 0;
+};
+
+template <class Real>
+int CResampleBase::countDown(int budget, Real inPerOut)
+{
+    const Real limit = static_cast<Real>(budget) * static_cast<Real>(100);
+    int count = 0;
+    while (std::floor(static_cast<Real>(count) * inPerOut * static_cast<Real>(100) + static_cast<Real>(0.5)) < limit)
+        ++count;
+    return count;
+}
+
+// Quality 1..120; kind 0 makes the float converter, kind 1 the 16-bit one.
+// The caller's pointer is written only on success. flag has no effect.
+VnlStatus createResampler(CResampleBase** out, int quality, int maxFrames, int channels, int kind, int flag);
+// Deletes *p and clears it; a null pointer is not an error.
+VnlStatus destroyResampler(CResampleBase** p);
+int resampleProcess(CResampleBase* r, const void* in, void* out, float inRate, float outRate, int channels, int frames);
+int resampleInputFramesFor(CResampleBase* r, int outFrames, float inRate, float outRate);

@@ -1,0 +1,140 @@
+#include "engine/CResampleFloat.h"
+
+#include "engine/CKaiserWindow.h"
+#include "foundation/VnlfFunctionTable.h"
+#include "foundation/VnlfMemHooks.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+constexpr float kPi = 3.14159265358979f;
+
+float* allocTable(int count)
+{
+    return static_cast<float*>(vnlfMemAlloc(count * static_cast<int>(sizeof(float)), kVnlfObjectAlignment));
+}
+} // namespace
+
+CResampleFloat::CResampleFloat(int quality, int maxFrames, int channels)
+    : CResampleBase(quality, maxFrames, channels, sizeof(float))
+{
+}
+
+CResampleFloat::~CResampleFloat()
+{
+    release();
+}
+
+VnlStatus CResampleFloat::init()
+{
+    release();
+    const long long samples = bufferFrames() * m_channels;
+    m_imp = allocTable(m_tableLength);
+    m_impD = allocTable(m_tableLength);
+    m_left = allocTable(m_channels);
+    m_right = allocTable(m_channels);
+    if (samples <= INT_MAX)
+        m_frames = vnlfFunctionTable.vnlfAllocFloats(static_cast<int>(samples));
+    if (m_imp == nullptr || m_impD == nullptr || m_left == nullptr || m_right == nullptr || m_frames == nullptr)
+    {
+        release();
+        return kStatusOutOfMemory;
+    }
+    buildTable(m_tableLength);
+    attachBuffer(m_frames);
+    return kStatusOk;
+}
+
+void CResampleFloat::release()
+{
+    vnlfMemFree(m_imp);
+    vnlfMemFree(m_impD);
+    vnlfMemFree(m_left);
+    vnlfMemFree(m_right);
+    if (m_frames != nullptr)
+        vnlfFunctionTable.vnlfFreeFloats(&m_frames);
+    m_imp = m_impD = m_left = m_right = nullptr;
+    attachBuffer(nullptr);
+}
+
+int CResampleFloat::buildTable(int length)
+{
+    m_imp[0] = m_rollOff;
+    for (int i = 1; i < length; ++i)
+    {
+        const float u = kPi * (static_cast<float>(i) / static_cast<float>(kEntriesPerSample));
+        const float s = std::sin(u * m_rollOff) / u;
+        m_imp[i] = s * CKaiserWindow::value(m_beta, i, length);
+        m_impD[i - 1] = m_imp[i] - m_imp[i - 1];
+    }
+    m_impD[length - 1] = 0.0f;
+    return 0;
+}
+
+float CResampleFloat::coefficient(int h) const
+{
+    const int entry = h >> 7;
+    return m_imp[entry] + (static_cast<float>(h & 127) * 0.0078125f) * m_impD[entry];
+}
+
+void CResampleFloat::filterFrame(double t, int step, float scale, float* out)
+{
+    const std::int64_t position = static_cast<std::int64_t>(t * kPhaseOne);
+    const std::int64_t frame = position >> kPhaseBits;
+    const int phase = static_cast<int>(position & 32767);
+    const int tableEnd = 128 * m_tableLength;
+    const int channels = m_channels;
+    for (int c = 0; c < channels; ++c)
+        m_left[c] = m_right[c] = 0.0f;
+
+    const float* x = m_frames + originSample() + frame * channels;
+    for (int h = (phase * step) >> kPhaseBits; h < tableEnd; h += step, x -= channels)
+    {
+        const float g = coefficient(h);
+        for (int c = 0; c < channels; ++c)
+            m_left[c] += g * x[c];
+    }
+
+    // The centre tap belongs to the left wing, so the right wing starts one
+    // step further when the phase is exact.
+    const int mirrored = static_cast<int>((-position) & 32767);
+    int h = (mirrored * step) >> kPhaseBits;
+    if (mirrored == 0)
+        h += step;
+    x = m_frames + originSample() + (frame + 1) * channels;
+    for (; h < tableEnd - 128; h += step, x += channels)
+    {
+        const float g = coefficient(h);
+        for (int c = 0; c < channels; ++c)
+            m_right[c] += g * x[c];
+    }
+
+    for (int c = 0; c < channels; ++c)
+        out[c] = (m_left[c] + m_right[c]) * scale;
+}
+
+int CResampleFloat::process(const void* in, void* out, float inRate, float outRate, int channels, int frames)
+{
+    const float outPerIn = outRate / inRate;
+    const float inPerOut = 1.0f / outPerIn;
+    if (!acceptsCall(channels, frames, outPerIn))
+        return 0;
+    growReach(static_cast<int>(static_cast<float>(m_halfWidth) * std::fmax(1.0f, inPerOut) + 1.0f));
+    const int end = appendFrames(in, frames);
+    int budget = 0;
+    if (!takeFrameBudget(frames, &budget))
+        return 0;
+
+    const int count = outPerIn >= 1.0f ? countUp(budget, outPerIn) : countDown(budget, inPerOut);
+    const int step = filterStep(outPerIn);
+    const float scale = outPerIn < 1.0f ? 0.99f * outPerIn : 0.99f;
+    float* const dst = static_cast<float*>(out);
+    double t = time();
+    for (int i = 0; i < count; ++i, t += inPerOut)
+        filterFrame(t, step, scale, dst + static_cast<std::int64_t>(i) * channels);
+    finishCall(budget, end, count, t);
+    return count;
+}

@@ -1,0 +1,86 @@
+#include "tests/support/SineFit.h"
+
+#include <cmath>
+
+namespace
+{
+const double kTwoPi = 6.283185307179586;
+
+double windowSum(int count)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += 0.5 - 0.5 * std::cos(kTwoPi * i / (count - 1));
+    return sum;
+}
+
+double windowedMagnitude(const float* x, int count, double cyclesPerSample)
+{
+    double re = 0.0;
+    double im = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double w = (0.5 - 0.5 * std::cos(kTwoPi * i / (count - 1))) * x[i];
+        re += w * std::cos(kTwoPi * cyclesPerSample * i);
+        im -= w * std::sin(kTwoPi * cyclesPerSample * i);
+    }
+    return std::hypot(re, im);
+}
+} // namespace
+
+std::vector<float> SineFit::tone(int count, double cyclesPerSample, double amplitude, double phase)
+{
+    std::vector<float> x(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        x[static_cast<std::size_t>(i)] = static_cast<float>(amplitude * std::sin(kTwoPi * cyclesPerSample * i + phase));
+    return x;
+}
+
+double SineFit::frequency(const float* x, int count, double guess)
+{
+    // Coarse scan at a quarter bin, then golden section inside the best lobe.
+    const double bin = 1.0 / count;
+    double best = guess;
+    double bestMagnitude = -1.0;
+    for (double f = guess * 0.9; f <= guess * 1.1; f += bin * 0.25)
+    {
+        const double m = windowedMagnitude(x, count, f);
+        if (m > bestMagnitude)
+        {
+            bestMagnitude = m;
+            best = f;
+        }
+    }
+    const double ratio = 0.6180339887498949;
+    double lo = best - bin * 0.5;
+    double hi = best + bin * 0.5;
+    double a = hi - ratio * (hi - lo);
+    double b = lo + ratio * (hi - lo);
+    double ma = windowedMagnitude(x, count, a);
+    double mb = windowedMagnitude(x, count, b);
+    while (hi - lo > bin * 1e-7)
+    {
+        if (ma > mb)
+        {
+            hi = b;
+            b = a;
+            mb = ma;
+            a = hi - ratio * (hi - lo);
+            ma = windowedMagnitude(x, count, a);
+        }
+        else
+        {
+            lo = a;
+            a = b;
+            ma = mb;
+            b = lo + ratio * (hi - lo);
+            mb = windowedMagnitude(x, count, b);
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+double SineFit::amplitude(const float* x, int count, double cyclesPerSample)
+{
+    return 2.0 * windowedMagnitude(x, count, cyclesPerSample) / windowSum(count);
+}
