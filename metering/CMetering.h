@@ -46,6 +46,7 @@ protected:
     float attackCoefficient() const { return m_attackCoefficient; }
     float releaseCoefficient() const { return m_releaseCoefficient; }
     float* ballisticsState() { return m_state; }
+    float outputGain() const { return m_outputGain; }
     // Types 1 and 2 fall geometrically and carry a calibrated output gain.
     bool isCalibratedPPM() const { return m_type == kMeterTypePPM5 || m_type == kMeterTypePPM10; }
 
