@@ -42,7 +42,6 @@ protected:
 
     int sampleRate() const { return m_sampleRate; }
     int channels() const { return m_channels; }
-    int meterType() const { return m_type; }
     float attackCoefficient() const { return m_attackCoefficient; }
     float releaseCoefficient() const { return m_releaseCoefficient; }
     float* ballisticsState() { return m_state; }
