@@ -4,12 +4,21 @@
 #include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
 namespace
 {
 constexpr int kTableAlignment = 16;
+
+int* allocInts(int count)
+{
+    const long long bytes = static_cast<long long>(count) * static_cast<long long>(sizeof(int));
+    if (bytes > INT_MAX)
+        return nullptr;
+    return static_cast<int*>(vnlfMemAlloc(static_cast<int>(bytes), kTableAlignment));
+}
 
 int log2Of(int powerOfTwo)
 {
@@ -33,15 +42,15 @@ int stageTwiddleFloats(int points)
     return floats;
 }
 
-void bitReverse(float* a, int points)
+// Calls visit(i, j) for every index pair i < j of 0 .. points-1 whose bits
+// are each other's reverse.
+template <class Visit>
+void forEachBitReversedPair(int points, Visit visit)
 {
     for (int i = 0, j = 0; i < points; ++i)
     {
         if (i < j)
-        {
-            std::swap(a[2 * i], a[2 * j]);
-            std::swap(a[2 * i + 1], a[2 * j + 1]);
-        }
+            visit(i, j);
         int bit = points >> 1;
         while (bit > 0 && (j & bit) != 0)
         {
@@ -49,6 +58,25 @@ void bitReverse(float* a, int points)
             bit >>= 1;
         }
         j |= bit;
+    }
+}
+
+// All indices but the bit palindromes, of which there are 2^ceil(bits/2), pair up.
+int bitReversedPairCount(int points)
+{
+    const int palindromes = 1 << ((log2Of(points) + 1) / 2);
+    return (points - palindromes) / 2;
+}
+
+// Swaps the complex values at the float offsets of each pair.
+void bitReverse(float* a, const int* swaps, int pairCount)
+{
+    for (int p = 0; p < 2 * pairCount; p += 2)
+    {
+        float* const x = a + swaps[p];
+        float* const y = a + swaps[p + 1];
+        std::swap(x[0], y[0]);
+        std::swap(x[1], y[1]);
     }
 }
 
@@ -122,7 +150,6 @@ void radix4Stage(float* a, int points, int span, const float* twiddles)
 template <bool Inverse>
 void complexStages(float* a, int points, const float* twiddles)
 {
-    bitReverse(a, points);
     const int firstSpan = firstRadix4Span(points);
     if (firstSpan == 2)
         radix2Stage(a, points);
@@ -135,11 +162,12 @@ void complexStages(float* a, int points, const float* twiddles)
 } // namespace
 
 CvnlfFFTGen::CvnlfFFTGen(int length, int zeroPadFactor, int windowType)
-    : CvnlfFFT_If(length, zeroPadFactor, windowType), halfSize(fftSize / 2)
+    : CvnlfFFT_If(length, zeroPadFactor, windowType), halfSize(fftSize / 2), swapCount(bitReversedPairCount(halfSize))
 {
     stageTwiddles = vnlfGeneric::allocFloatsAligned(std::max(stageTwiddleFloats(halfSize), 1), kTableAlignment);
     splitTwiddles = vnlfGeneric::allocFloatsAligned(2 * (halfSize / 2 + 1), kTableAlignment);
-    if (stageTwiddles == nullptr || splitTwiddles == nullptr)
+    bitReversalSwaps = allocInts(std::max(2 * swapCount, 1));
+    if (stageTwiddles == nullptr || splitTwiddles == nullptr || bitReversalSwaps == nullptr)
     {
         status = kStatusOutOfMemory;
         return;
@@ -151,6 +179,7 @@ CvnlfFFTGen::~CvnlfFFTGen()
 {
     vnlfMemFree(stageTwiddles);
     vnlfMemFree(splitTwiddles);
+    vnlfMemFree(bitReversalSwaps);
 }
 
 // Angles in double precision, so every table entry is the nearest float.
@@ -176,6 +205,11 @@ void CvnlfFFTGen::buildTables()
         splitTwiddles[2 * k] = static_cast<float>(std::cos(theta));
         splitTwiddles[2 * k + 1] = static_cast<float>(std::sin(theta));
     }
+    int* swap = bitReversalSwaps;
+    forEachBitReversedPair(halfSize, [&swap](int i, int j) {
+        *swap++ = 2 * i;
+        *swap++ = 2 * j;
+    });
 }
 
 void CvnlfFFTGen::forward(float* out, const float* in)
@@ -204,6 +238,7 @@ void CvnlfFFTGen::destroyPlan()
 
 void CvnlfFFTGen::complexFFT(float* a, bool inverse) const
 {
+    bitReverse(a, bitReversalSwaps, swapCount);
     if (inverse)
         complexStages<true>(a, halfSize, stageTwiddles);
     else

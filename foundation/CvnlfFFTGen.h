@@ -30,6 +30,9 @@ private:
     float* stageTwiddles = nullptr;
     // cos and sin of 2πk/fftSize for k = 0 .. fftSize/4.
     float* splitTwiddles = nullptr;
+    // Float offsets of the complex values that the bit-reversed order swaps.
+    const int swapCount;
+    int* bitReversalSwaps = nullptr;
 };
 
 namespace vnlfGeneric
