@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/VnlStatus.h"
+
+class CvnlfCcf_If;
+
+namespace vnlSPAdapter
+{
+// Cross-correlation of two stretches of one signal through the FFT, laid out
+// around the centre of a fixed-length output so that lags can be picked by index.
+class CKKF
+{
+public:
+    CKKF() = default;
+    virtual ~CKKF();
+    CKKF(const CKKF&) = delete;
+    CKKF& operator=(const CKKF&) = delete;
+
+    // Correlator for two stretches of up to length/2 samples each.
+    virtual VnlStatus init(int length);
+
+    int length() const { return m_length; }
+
+    // Afterwards output(lag) = length x sum over b of x[b + lag] y[b].
+    void compute(const float* x, const float* y, int lengthX, int lengthY);
+
+    // The lag of the largest correlation around centreLag, within plus or minus
+    // range and kept inside plus or minus maxLag; centreLag when nothing is positive.
+    int pickLag(int maxLag, int centreLag, int range) const;
+
+    const float* output() const { return m_output; }
+
+private:
+    int m_length = 0;
+    CvnlfCcf_If* m_ccf = nullptr;
+    float* m_inputX = nullptr;
+    float* m_inputY = nullptr;
+    float* m_output = nullptr;
+};
+
+// Made on the ordinary heap. An object whose init failed still goes to the
+// caller, who deletes it.
+VnlStatus createKKF(CKKF** out, int length);
+} // namespace vnlSPAdapter

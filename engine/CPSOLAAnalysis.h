@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/CPSOLAAnalysisEnhIf.h"
+
+class CPitchMarksIf;
+class CSimpleFIRFilter;
+class CSimpleIIRFilter;
+
+namespace vnlSPAdapter
+{
+class CKKF;
+}
+
+// Finds where the summed signal repeats by correlating two overlapping
+// stretches of it, and closes one segment per mark with its energy, onset and
+// voicing.
+class CPSOLAAnalysis : public CPSOLAAnalysisEnhIf
+{
+public:
+    // What the window mode and the sample rate fix at construction.
+    struct Settings
+    {
+        int baseLength;
+        int searchRange;
+        int minPeriod;
+        int advanceStep;
+        int padBlock;
+        int bufferCapacity;
+    };
+
+    // False for a window mode this analysis cannot run.
+    static bool settingsFor(float sampleRate, int windowMode, int bufferSize, Settings* out);
+
+    CPSOLAAnalysis(CPitchMarksIf* marks, int channels, const Settings& settings);
+    ~CPSOLAAnalysis() override;
+    CPSOLAAnalysis(const CPSOLAAnalysis&) = delete;
+    CPSOLAAnalysis& operator=(const CPSOLAAnalysis&) = delete;
+
+    VnlStatus initialise();
+
+    int reset() override;
+    int analyse(const float* const* input, int frames) override;
+    int advance() override;
+    int flush() override;
+    int getFreeSpace() const override { return m_bufferCapacity - m_fill; }
+
+private:
+    void restoreWindow();
+    void mix(const float* const* input, int offset, int frames);
+    void placeMarks();
+    bool windowIsSilent() const;
+    int correlate();
+    bool tooCloseToLastMark() const;
+    void keepPreviousSpacing();
+    void closeSegment();
+    double measureOnset();
+    double riseMeasure(float peak, float previousPeak, double threshold) const;
+    float segmentEnergy() const;
+    void dropFront(int frames);
+    void padWithSilence(int target);
+
+    CPitchMarksIf* const m_marks;
+    vnlSPAdapter::CKKF* m_correlator = nullptr;
+    CSimpleFIRFilter* m_firFilter = nullptr;
+    CSimpleIIRFilter* m_iirFilter = nullptr;
+
+    const int m_baseLength;
+    const int m_bufferCapacity;
+    const int m_initialSearchRange;
+    const int m_channels;
+    const int m_minPeriod;
+    const int m_advanceStep;
+    const int m_padBlock;
+
+    int m_windowLength = 0;
+    int m_halfWindow = 0;
+    int m_searchRange = 0;
+
+    int m_lastMarkPosition = 0;
+    int m_candidatePosition = 0;
+    int m_segment = 0;
+    int m_previousSegment = 0;
+    int m_lag = 0;
+    int m_previousLag = 0;
+
+    float* m_mono = nullptr;
+    int m_fill = 0;
+    float* m_scratch = nullptr;
+
+    float m_lowPeak = 0.0f;
+    float m_previousPeak = 0.0f;
+    float m_previousLowPeak = 0.0f;
+    bool m_onsetFlag = false;
+    bool m_previousOnsetFlag = false;
+
+    float m_voicing = 0.0f;
+    float m_spread = 0.0f;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/CPSOLAAnalysisIf.h"
+
+class CPSOLAAnalysisEnhIf : public CPSOLAAnalysisIf
+{
+};

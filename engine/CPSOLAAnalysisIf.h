@@ -1,0 +1,31 @@
+#pragma once
+
+#include "foundation/CvnlfObject.h"
+#include "foundation/VnlStatus.h"
+
+class CPitchMarksIf;
+
+// Places pitch marks on a multichannel signal and appends them to a mark list.
+class CPSOLAAnalysisIf : public CvnlfObject
+{
+public:
+    ~CPSOLAAnalysisIf() override = default;
+
+    // Back to the start state: the list holds one mark at 0 with all values 0.
+    virtual int reset() = 0;
+    // Mixes frames of every channel (input may be null) and places every mark
+    // the buffered signal allows.
+    virtual int analyse(const float* const* input, int frames) = 0;
+    // Appends a mark one advance step after the last one, without analysis.
+    virtual int advance() = 0;
+    // Closes the stream: marks up to the end of the buffered signal and a final
+    // mark exactly at its end.
+    virtual int flush() = 0;
+    // Frames that the next analyse can take without dropping any.
+    virtual int getFreeSpace() const = 0;
+};
+
+// kind 1 makes the correlation analysis (window mode -1 is the engine's); any
+// other kind the tracker-only analysis, which uses marks, sampleRate and channels.
+VnlStatus createPSOLAAnalysis(CPSOLAAnalysisIf** out, CPitchMarksIf* marks, float sampleRate, int windowMode,
+                              int channels, int trackerFlag, int kind, int bufferSize);
