@@ -19,14 +19,6 @@ bool isInstalled(int level)
     return vnlfTableFilled.load(std::memory_order_acquire) == 1 &&
            vnlfCurrentLevel.load(std::memory_order_acquire) == level;
 }
-
-int installableLevel(int selected, VnlfFunctionTable& table)
-{
-    for (int level = selected; level > 0; --level)
-        if (vnlfWriteLevelSet(table, level))
-            return level;
-    return kLevelGen;
-}
 } // namespace
 
 int vnlfSelectLevel(int cpuFlags, int maxLevel)
@@ -50,7 +42,8 @@ void vnlfInit(int maxLevel)
 {
     VnlfFunctionTable table = {};
     vnlfWriteGenericSet(table);
-    const int level = installableLevel(vnlfSelectLevel(vnlfGetCpuFlags(), maxLevel), table);
+    const int level = vnlfSelectLevel(vnlfGetCpuFlags(), maxLevel);
+    vnlfWriteLevelSet(table, level);
     if (isInstalled(level))
         return;
     const std::lock_guard<std::mutex> lock(initMutex);

@@ -1,0 +1,64 @@
+#include "foundation/CvnlfFFTPrimitive.h"
+
+#include "foundation/VnlfFunctionTable.h"
+#include "platform/primitives/PrimitiveFFT.h"
+
+#include <cstring>
+
+CvnlfFFTPrimitive::CvnlfFFTPrimitive(int length, int zeroPadFactor, int windowType)
+    : CvnlfFFT_If(length, zeroPadFactor, windowType)
+{
+    if (status != kStatusOk)
+        return;
+    scratch = vnlfFunctionTable.vnlfAllocFloats(fftSize);
+    if (scratch == nullptr)
+    {
+        status = kStatusOutOfMemory;
+        return;
+    }
+    vnlfFunctionTable.vnlfSetZero(scratch, fftSize);
+    status = createPlan();
+}
+
+CvnlfFFTPrimitive::~CvnlfFFTPrimitive()
+{
+    destroyPlan();
+    vnlfFunctionTable.vnlfFreeFloats(&scratch);
+}
+
+void CvnlfFFTPrimitive::forward(float* out, const float* in)
+{
+    loadWindowedBlock(scratch, in);
+    primFFTForwardToPacked(plan, out);
+}
+
+void CvnlfFFTPrimitive::inverse(float* out, const float* in)
+{
+    primFFTInverseFromPacked(plan, in);
+    std::memcpy(out, scratch, static_cast<size_t>(length) * sizeof(float));
+}
+
+VnlStatus CvnlfFFTPrimitive::createPlan()
+{
+    destroyPlan();
+    if (scratch == nullptr)
+        return kStatusOutOfMemory;
+    const int order = orderOf(fftSize);
+    workBuffer = primMalloc(primFFTWorkBytes(order));
+    if (workBuffer != nullptr)
+        plan = primFFTPlanCreate(order, scratch, workBuffer);
+    if (plan == nullptr)
+    {
+        destroyPlan();
+        return kStatusOutOfMemory;
+    }
+    return kStatusOk;
+}
+
+void CvnlfFFTPrimitive::destroyPlan()
+{
+    primFFTPlanFree(plan);
+    plan = nullptr;
+    primFree(workBuffer);
+    workBuffer = nullptr;
+}

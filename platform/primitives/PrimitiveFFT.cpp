@@ -1,0 +1,104 @@
+#include "platform/primitives/PrimitiveFFT.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <mutex>
+
+struct PrimitiveFFTPlan
+{
+    fftwf_plan forward;
+    fftwf_plan inverse;
+    int size;
+    float* real;
+    float* work;
+};
+
+namespace
+{
+// FFTW's planner keeps global state; only plan execution is thread-safe.
+std::mutex plannerMutex;
+
+constexpr int kMinOrder = 2;
+constexpr int kMaxOrder = 30;
+// No buffered plans: those may allocate while they execute.
+constexpr unsigned kPlanFlags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
+} // namespace
+
+int primFFTWorkBytes(int order)
+{
+    return static_cast<int>(((1L << order) + 2) * static_cast<long>(sizeof(float)));
+}
+
+void* primMalloc(int bytes)
+{
+    return bytes > 0 ? fftwf_malloc(static_cast<size_t>(bytes)) : nullptr;
+}
+
+void primFree(void* block)
+{
+    fftwf_free(block);
+}
+
+PrimitiveFFTPlan* primFFTPlanCreate(int order, float* real, void* work)
+{
+    if (order < kMinOrder || order > kMaxOrder || real == nullptr || work == nullptr)
+        return nullptr;
+    auto* plan = static_cast<PrimitiveFFTPlan*>(fftwf_malloc(sizeof(PrimitiveFFTPlan)));
+    if (plan == nullptr)
+        return nullptr;
+    const int size = 1 << order;
+    auto* spectrum = static_cast<fftwf_complex*>(work);
+    {
+        const std::lock_guard<std::mutex> lock(plannerMutex);
+        plan->forward = fftwf_plan_dft_r2c_1d(size, real, spectrum, kPlanFlags);
+        plan->inverse = fftwf_plan_dft_c2r_1d(size, spectrum, real, kPlanFlags);
+    }
+    plan->size = size;
+    plan->real = real;
+    plan->work = static_cast<float*>(work);
+    if (plan->forward == nullptr || plan->inverse == nullptr)
+    {
+        primFFTPlanFree(plan);
+        return nullptr;
+    }
+    return plan;
+}
+
+void primFFTPlanFree(PrimitiveFFTPlan* plan)
+{
+    if (plan == nullptr)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(plannerMutex);
+        if (plan->forward != nullptr)
+            fftwf_destroy_plan(plan->forward);
+        if (plan->inverse != nullptr)
+            fftwf_destroy_plan(plan->inverse);
+    }
+    fftwf_free(plan);
+}
+
+// FFTW's half spectrum holds bins 0 .. N/2 as (re, im); bins 1 .. N/2-1 are
+// already in packed order, DC and Nyquist keep their real parts only.
+void primFFTForwardToPacked(const PrimitiveFFTPlan* plan, float* packedOut)
+{
+    fftwf_execute(plan->forward);
+    const int size = plan->size;
+    const float* spectrum = plan->work;
+    packedOut[0] = spectrum[0];
+    packedOut[1] = spectrum[size];
+    std::memcpy(packedOut + 2, spectrum + 2, static_cast<size_t>(size - 2) * sizeof(float));
+}
+
+void primFFTInverseFromPacked(const PrimitiveFFTPlan* plan, const float* packedIn)
+{
+    const int size = plan->size;
+    float* spectrum = plan->work;
+    spectrum[0] = packedIn[0];
+    spectrum[1] = 0.0f;
+    std::memcpy(spectrum + 2, packedIn + 2, static_cast<size_t>(size - 2) * sizeof(float));
+    spectrum[size] = packedIn[1];
+    spectrum[size + 1] = 0.0f;
+    fftwf_execute(plan->inverse);
+}

@@ -1,0 +1,504 @@
+// Kernel source of the processor levels, compiled once per level with exactly
+// that level's instruction-set flags (PrimitiveKernelsSSE2.cpp and its
+// siblings). Everything but the exported set has internal linkage, and no
+// standard-library header is included: an inline function with external
+// linkage could be merged with a copy compiled for a higher level and then
+// run on a processor that lacks its instructions.
+//
+// Element-wise kernels give the generic level's results bit for bit; the sums
+// of mean, standard deviation and dot product run in parallel lanes.
+// Loads and stores are unaligned throughout: callers pass offset pointers.
+
+#include "platform/primitives/PrimitiveKernelSet.h"
+
+#include <immintrin.h>
+
+#ifndef PRIM_KERNEL_SET
+#error "PRIM_KERNEL_SET names the kernel set of the level being built"
+#endif
+
+namespace
+{
+constexpr float kPi = 3.14159274f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kMinusInvTwoPi = -0.15915494f;
+constexpr float kFindMaxStart = -1.0e37f;
+
+#if defined(__AVX__)
+
+using Vec = __m256;
+constexpr int kLanes = 8;
+
+inline Vec vLoad(const float* p) { return _mm256_loadu_ps(p); }
+inline void vStore(float* p, Vec v) { _mm256_storeu_ps(p, v); }
+inline Vec vSet(float x) { return _mm256_set1_ps(x); }
+inline Vec vZero() { return _mm256_setzero_ps(); }
+inline Vec vAdd(Vec a, Vec b) { return _mm256_add_ps(a, b); }
+inline Vec vSub(Vec a, Vec b) { return _mm256_sub_ps(a, b); }
+inline Vec vMul(Vec a, Vec b) { return _mm256_mul_ps(a, b); }
+inline Vec vDiv(Vec a, Vec b) { return _mm256_div_ps(a, b); }
+inline Vec vSqrt(Vec a) { return _mm256_sqrt_ps(a); }
+inline Vec vMax(Vec a, Vec b) { return _mm256_max_ps(a, b); }
+inline Vec vAnd(Vec a, Vec b) { return _mm256_and_ps(a, b); }
+inline Vec vOr(Vec a, Vec b) { return _mm256_or_ps(a, b); }
+inline Vec vLess(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+inline Vec vGreater(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
+inline Vec vEqual(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+inline Vec vSelect(Vec mask, Vec ifTrue, Vec ifFalse) { return _mm256_blendv_ps(ifFalse, ifTrue, mask); }
+inline int vMask(Vec mask) { return _mm256_movemask_ps(mask); }
+inline Vec vFloor(Vec a) { return _mm256_floor_ps(a); }
+inline Vec vDupReal(Vec v) { return _mm256_moveldup_ps(v); }
+inline Vec vDupImag(Vec v) { return _mm256_movehdup_ps(v); }
+inline Vec vSwapPairs(Vec v) { return _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1)); }
+inline Vec vSubAdd(Vec a, Vec b) { return _mm256_addsub_ps(a, b); }
+
+// kLanes (re, im) pairs from p into real and imaginary parts, in order.
+inline void vLoadPairs(const float* p, Vec& re, Vec& im)
+{
+    const Vec low = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 8), 1);
+    const Vec high = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 12), 1);
+    re = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    im = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+#else
+
+using Vec = __m128;
+constexpr int kLanes = 4;
+
+inline Vec vLoad(const float* p) { return _mm_loadu_ps(p); }
+inline void vStore(float* p, Vec v) { _mm_storeu_ps(p, v); }
+inline Vec vSet(float x) { return _mm_set1_ps(x); }
+inline Vec vZero() { return _mm_setzero_ps(); }
+inline Vec vAdd(Vec a, Vec b) { return _mm_add_ps(a, b); }
+inline Vec vSub(Vec a, Vec b) { return _mm_sub_ps(a, b); }
+inline Vec vMul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
+inline Vec vDiv(Vec a, Vec b) { return _mm_div_ps(a, b); }
+inline Vec vSqrt(Vec a) { return _mm_sqrt_ps(a); }
+inline Vec vMax(Vec a, Vec b) { return _mm_max_ps(a, b); }
+inline Vec vAnd(Vec a, Vec b) { return _mm_and_ps(a, b); }
+inline Vec vOr(Vec a, Vec b) { return _mm_or_ps(a, b); }
+inline Vec vLess(Vec a, Vec b) { return _mm_cmplt_ps(a, b); }
+inline Vec vGreater(Vec a, Vec b) { return _mm_cmpgt_ps(a, b); }
+inline Vec vEqual(Vec a, Vec b) { return _mm_cmpeq_ps(a, b); }
+inline int vMask(Vec mask) { return _mm_movemask_ps(mask); }
+
+#if defined(__SSE4_1__)
+inline Vec vSelect(Vec mask, Vec ifTrue, Vec ifFalse) { return _mm_blendv_ps(ifFalse, ifTrue, mask); }
+inline Vec vFloor(Vec a) { return _mm_floor_ps(a); }
+#else
+inline Vec vSelect(Vec mask, Vec ifTrue, Vec ifFalse)
+{
+    return _mm_or_ps(_mm_and_ps(mask, ifTrue), _mm_andnot_ps(mask, ifFalse));
+}
+
+// A true floor without a rounding instruction: magnitudes from 2^23 on (and
+// infinities and NaN) are whole already; below that, truncation is corrected
+// downwards for negative fractions, and the sign of -0.0 is kept.
+inline Vec vFloor(Vec a)
+{
+    const Vec signBit = _mm_set1_ps(-0.0f);
+    const Vec whole = _mm_cmpnlt_ps(_mm_andnot_ps(signBit, a), _mm_set1_ps(8388608.0f));
+    Vec truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(a));
+    truncated = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, a), _mm_set1_ps(1.0f)));
+    truncated = _mm_or_ps(truncated, _mm_and_ps(a, signBit));
+    return vSelect(whole, a, truncated);
+}
+#endif
+
+#if defined(__SSE3__)
+inline Vec vDupReal(Vec v) { return _mm_moveldup_ps(v); }
+inline Vec vDupImag(Vec v) { return _mm_movehdup_ps(v); }
+inline Vec vSubAdd(Vec a, Vec b) { return _mm_addsub_ps(a, b); }
+#else
+inline Vec vDupReal(Vec v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0)); }
+inline Vec vDupImag(Vec v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1)); }
+inline Vec vSubAdd(Vec a, Vec b) { return _mm_add_ps(a, _mm_xor_ps(b, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f))); }
+#endif
+
+inline Vec vSwapPairs(Vec v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
+
+inline void vLoadPairs(const float* p, Vec& re, Vec& im)
+{
+    const Vec low = _mm_loadu_ps(p);
+    const Vec high = _mm_loadu_ps(p + 4);
+    re = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    im = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+#endif
+
+inline Vec vAbs(Vec a) { return vAnd(a, vSet(__builtin_bit_cast(float, 0x7fffffffu))); }
+
+// Lanes added one after the other, lane 0 first.
+inline float laneSum(Vec v)
+{
+    float lanes[kLanes];
+    vStore(lanes, v);
+    float sum = lanes[0];
+    for (int j = 1; j < kLanes; ++j)
+        sum += lanes[j];
+    return sum;
+}
+
+inline float laneMax(Vec v)
+{
+    float lanes[kLanes];
+    vStore(lanes, v);
+    float best = lanes[0];
+    for (int j = 1; j < kLanes; ++j)
+        best = lanes[j] > best ? lanes[j] : best;
+    return best;
+}
+
+// Two vectors of partial sums over the blocks, then the lanes, then the tail.
+float sumOf(const float* src, int count)
+{
+    Vec even = vZero();
+    Vec odd = vZero();
+    int i = 0;
+    for (; i + 2 * kLanes <= count; i += 2 * kLanes)
+    {
+        even = vAdd(even, vLoad(src + i));
+        odd = vAdd(odd, vLoad(src + i + kLanes));
+    }
+    float sum = laneSum(vAdd(even, odd));
+    for (; i < count; ++i)
+        sum += src[i];
+    return sum;
+}
+
+void setZero(float* p, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(p + i, vZero());
+    for (; i < count; ++i)
+        p[i] = 0.0f;
+}
+
+// The last index holding the maximum, as the generic running comparison with
+// >= finds it: the maximum first (NaN never wins, the start value takes part),
+// then a backward search for the last element equal to it.
+void findMax(const float* src, float* maxOut, int* indexOut, int count)
+{
+    Vec lanes = vSet(kFindMaxStart);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        lanes = vMax(vLoad(src + i), lanes);
+    float best = laneMax(lanes);
+    for (; i < count; ++i)
+        best = src[i] > best ? src[i] : best;
+
+    *maxOut = kFindMaxStart;
+    *indexOut = 0;
+    int j = count;
+    for (; j > 0 && j % kLanes != 0; --j)
+    {
+        if (src[j - 1] == best)
+        {
+            *maxOut = src[j - 1];
+            *indexOut = j - 1;
+            return;
+        }
+    }
+    const Vec target = vSet(best);
+    for (j -= kLanes; j >= 0; j -= kLanes)
+    {
+        const int hits = vMask(vEqual(vLoad(src + j), target));
+        if (hits != 0)
+        {
+            const int last = j + 31 - __builtin_clz(static_cast<unsigned int>(hits));
+            *maxOut = src[last];
+            *indexOut = last;
+            return;
+        }
+    }
+}
+
+void mean(const float* src, float* out, int count)
+{
+    *out = (count > 0 ? sumOf(src, count) : 0.0f) / static_cast<float>(count);
+}
+
+void stdDev(const float* src, float* out, int count)
+{
+    if (count <= 0)
+    {
+        *out = -0.0f;
+        return;
+    }
+    const float m = sumOf(src, count) / static_cast<float>(count);
+    const Vec mv = vSet(m);
+    Vec squares = vZero();
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        const Vec d = vSub(vLoad(src + i), mv);
+        squares = vAdd(squares, vMul(d, d));
+    }
+    float sum = laneSum(squares);
+    for (; i < count; ++i)
+    {
+        const float d = src[i] - m;
+        sum += d * d;
+    }
+    *out = __builtin_sqrtf(sum / static_cast<float>(count - 1));
+}
+
+void dotProduct(const float* a, const float* b, float* out, int count)
+{
+    Vec even = vZero();
+    Vec odd = vZero();
+    int i = 0;
+    for (; i + 2 * kLanes <= count; i += 2 * kLanes)
+    {
+        even = vAdd(even, vMul(vLoad(a + i), vLoad(b + i)));
+        odd = vAdd(odd, vMul(vLoad(a + i + kLanes), vLoad(b + i + kLanes)));
+    }
+    float sum = laneSum(vAdd(even, odd));
+    for (; i < count; ++i)
+        sum += a[i] * b[i];
+    *out = sum;
+}
+
+void elementMax(float* srcDst, const float* src, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(srcDst + i, vMax(vLoad(srcDst + i), vLoad(src + i)));
+    for (; i < count; ++i)
+        srcDst[i] = srcDst[i] > src[i] ? srcDst[i] : src[i];
+}
+
+void add(float* srcDst, const float* src, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(srcDst + i, vAdd(vLoad(srcDst + i), vLoad(src + i)));
+    for (; i < count; ++i)
+        srcDst[i] = srcDst[i] + src[i];
+}
+
+void addScalar(float* srcDst, float value, int count)
+{
+    const Vec v = vSet(value);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(srcDst + i, vAdd(vLoad(srcDst + i), v));
+    for (; i < count; ++i)
+        srcDst[i] = srcDst[i] + value;
+}
+
+void sub(float* srcDst, const float* src, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(srcDst + i, vSub(vLoad(srcDst + i), vLoad(src + i)));
+    for (; i < count; ++i)
+        srcDst[i] = srcDst[i] - src[i];
+}
+
+void mul(float* srcDst, const float* src, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(srcDst + i, vMul(vLoad(srcDst + i), vLoad(src + i)));
+    for (; i < count; ++i)
+        srcDst[i] = srcDst[i] * src[i];
+}
+
+void mulScalar(float* srcDst, float value, int count)
+{
+    const Vec v = vSet(value);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(srcDst + i, vMul(vLoad(srcDst + i), v));
+    for (; i < count; ++i)
+        srcDst[i] = srcDst[i] * value;
+}
+
+void divide(float* srcDst, const float* src, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(srcDst + i, vDiv(vLoad(srcDst + i), vLoad(src + i)));
+    for (; i < count; ++i)
+        srcDst[i] = srcDst[i] / src[i];
+}
+
+void mulAdd(float* srcDst, const float* a, const float* b, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(srcDst + i, vAdd(vMul(vLoad(a + i), vLoad(b + i)), vLoad(srcDst + i)));
+    for (; i < count; ++i)
+        srcDst[i] = a[i] * b[i] + srcDst[i];
+}
+
+void absolute(float* p, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(p + i, vAbs(vLoad(p + i)));
+    for (; i < count; ++i)
+        p[i] = __builtin_fabsf(p[i]);
+}
+
+void exponential(float* p, int count)
+{
+    for (int i = 0; i < count; ++i)
+        p[i] = __builtin_expf(p[i]);
+}
+
+void squareRoot(float* p, int count)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(p + i, vSqrt(vLoad(p + i)));
+    for (; i < count; ++i)
+        p[i] = __builtin_sqrtf(p[i]);
+}
+
+void thresholdLog(float* p, float level, float value, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = level > p[i] ? value : p[i];
+        p[i] = __builtin_logf(x);
+    }
+}
+
+void thresholdBelow(float* p, float level, float value, int count)
+{
+    const Vec lv = vSet(level);
+    const Vec vv = vSet(value);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        const Vec x = vLoad(p + i);
+        vStore(p + i, vSelect(vLess(x, lv), vv, x));
+    }
+    for (; i < count; ++i)
+        if (p[i] < level)
+            p[i] = value;
+}
+
+void thresholdAbove(float* p, float level, float value, int count)
+{
+    const Vec lv = vSet(level);
+    const Vec vv = vSet(value);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        const Vec x = vLoad(p + i);
+        vStore(p + i, vSelect(vGreater(x, lv), vv, x));
+    }
+    for (; i < count; ++i)
+        if (p[i] > level)
+            p[i] = value;
+}
+
+// (a, b) × (c, d) on interleaved pairs: (ac - bd, bc + ad), each product
+// rounded once, as the generic pairwise formula.
+inline Vec vComplexProduct(Vec x, Vec y)
+{
+    return vSubAdd(vMul(x, vDupReal(y)), vMul(vSwapPairs(x), vDupImag(y)));
+}
+
+void mulComplex(float* srcDst, const float* src, int pairs)
+{
+    srcDst[0] = srcDst[0] * src[0];
+    srcDst[1] = srcDst[1] * src[1];
+    const int floats = 2 * pairs;
+    int i = 2;
+    for (; i + kLanes <= floats; i += kLanes)
+        vStore(srcDst + i, vComplexProduct(vLoad(srcDst + i), vLoad(src + i)));
+    for (; i < floats; i += 2)
+    {
+        const float a = srcDst[i], b = srcDst[i + 1], c = src[i], d = src[i + 1];
+        srcDst[i] = a * c - b * d;
+        srcDst[i + 1] = a * d + b * c;
+    }
+}
+
+void mulAddComplex(float* acc, const float* a, const float* b, int pairs)
+{
+    acc[0] = a[0] * b[0] + acc[0];
+    acc[1] = a[1] * b[1] + acc[1];
+    const int floats = 2 * pairs;
+    int i = 2;
+    for (; i + kLanes <= floats; i += kLanes)
+        vStore(acc + i, vAdd(vComplexProduct(vLoad(a + i), vLoad(b + i)), vLoad(acc + i)));
+    for (; i < floats; i += 2)
+    {
+        const float ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
+        acc[i] = (ar * br - ai * bi) + acc[i];
+        acc[i + 1] = (ar * bi + ai * br) + acc[i + 1];
+    }
+}
+
+// Pair 0 is handled on its own and the input is never written. In place,
+// out[k .. k+kLanes-1] only overwrites floats of pairs already loaded.
+void magnitude(float* out, const float* packed, int pairs)
+{
+    out[0] = __builtin_fabsf(packed[0]);
+    int k = 1;
+    for (; k + kLanes <= pairs; k += kLanes)
+    {
+        Vec re, im;
+        vLoadPairs(packed + 2 * k, re, im);
+        vStore(out + k, vSqrt(vAdd(vMul(re, re), vMul(im, im))));
+    }
+    for (; k < pairs; ++k)
+    {
+        const float re = packed[2 * k];
+        const float im = packed[2 * k + 1];
+        out[k] = __builtin_sqrtf(re * re + im * im);
+    }
+}
+
+void phase(float* out, const float* packed, int pairs)
+{
+    out[0] = kPi;
+    for (int k = 1; k < pairs; ++k)
+        out[k] = __builtin_atan2f(packed[2 * k + 1], packed[2 * k]);
+}
+
+void wrapPhase(float* out, const float* in, int count)
+{
+    const Vec pi = vSet(kPi);
+    const Vec twoPi = vSet(kTwoPi);
+    const Vec minusInvTwoPi = vSet(kMinusInvTwoPi);
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+    {
+        const Vec shifted = vAdd(vLoad(in + i), pi);
+        const Vec turns = vFloor(vMul(shifted, minusInvTwoPi));
+        vStore(out + i, vAdd(vAdd(vMul(turns, twoPi), shifted), pi));
+    }
+    for (; i < count; ++i)
+    {
+        const float shifted = in[i] + kPi;
+        out[i] = (__builtin_floorf(shifted * kMinusInvTwoPi) * kTwoPi + shifted) + kPi;
+    }
+}
+
+void sinCos(float* sinOut, float* cosOut, const float* in, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = in[i];
+        sinOut[i] = __builtin_sinf(x);
+        cosOut[i] = __builtin_cosf(x);
+    }
+}
+} // namespace
+
+extern const PrimitiveKernelSet PRIM_KERNEL_SET = {
+    setZero,        findMax,    mean,     stdDev,        elementMax, add,
+    addScalar,      sub,        mul,      mulScalar,     divide,     mulAdd,
+    absolute,       exponential, squareRoot, thresholdLog, dotProduct, thresholdBelow,
+    thresholdAbove, mulComplex, phase,    mulAddComplex, magnitude,  wrapPhase,
+    sinCos,
+};
