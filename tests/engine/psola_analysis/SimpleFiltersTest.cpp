@@ -82,11 +82,13 @@ TEST(SimpleFilters, StateCarriesOverBetweenCalls)
 
 TEST(SimpleFilters, FailedCreationGivesOutOfMemoryAndNull)
 {
+    {
+        HookFailureInjector failing(1);
+        CSimpleFIRFilter* fir = reinterpret_cast<CSimpleFIRFilter*>(&failing);
+        EXPECT_EQ(createSimpleFIRFilter(&fir, -0.5f), kStatusOutOfMemory);
+        EXPECT_EQ(fir, nullptr);
+    }
     HookFailureInjector failing(1);
-    CSimpleFIRFilter* fir = reinterpret_cast<CSimpleFIRFilter*>(&failing);
-    EXPECT_EQ(createSimpleFIRFilter(&fir, -0.5f), kStatusOutOfMemory);
-    EXPECT_EQ(fir, nullptr);
-    HookFailureInjector failingAgain(1);
     CSimpleIIRFilter* iir = reinterpret_cast<CSimpleIIRFilter*>(&failing);
     EXPECT_EQ(createSimpleIIRFilter(&iir, -0.9f), kStatusOutOfMemory);
     EXPECT_EQ(iir, nullptr);
