@@ -3,6 +3,7 @@
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,7 @@ VnlStatus CFastResample::init()
     m_buffers = static_cast<float**>(vnlfMemAlloc(m_channels * static_cast<int>(sizeof(float*)), kVnlfObjectAlignment));
     if (m_buffers == nullptr)
         return kStatusOutOfMemory;
+    std::fill(m_buffers, m_buffers + m_channels, nullptr);
     for (int c = 0; c < m_channels; ++c)
     {
         m_buffers[c] = static_cast<float*>(vnlfMemAlloc(static_cast<int>(bufferBytes), kVnlfObjectAlignment));

@@ -59,13 +59,13 @@ void CSimpleUpsample::release()
 {
     freeArrays(m_history, m_channels);
     freeArrays(m_phases, kPhases);
+    m_factor = 1;
+    m_taps = 0;
 }
 
 int CSimpleUpsample::init(int channels, int maxFrames, int factor)
 {
     release();
-    m_factor = 1;
-    m_taps = 0;
     m_channels = channels;
     m_maxFrames = maxFrames;
     m_framesFilled = 0;

@@ -15,24 +15,23 @@ namespace
 {
 const double kPi = 3.141592653589793;
 
-// Planar channels over vectors, for calls that take float**.
+// Planar channels over vectors, for calls that take float**; the pointer
+// arrays are refreshed in place, so a call through them allocates nothing.
 struct Planar
 {
-    Planar(int channels, int frames) : data(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames)))
+    Planar(int channels, int frames)
+        : data(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames))),
+          pointers(static_cast<std::size_t>(channels))
     {
-        for (auto& channel : data)
-            pointers.push_back(channel.data());
     }
     float** at(int offset)
     {
-        shifted.clear();
-        for (auto& channel : data)
-            shifted.push_back(channel.data() + offset);
-        return shifted.data();
+        for (std::size_t c = 0; c < data.size(); ++c)
+            pointers[c] = data[c].data() + offset;
+        return pointers.data();
     }
     std::vector<std::vector<float>> data;
     std::vector<float*> pointers;
-    std::vector<float*> shifted;
 };
 
 // Runs a fast resampler over the whole input in calls of the given sizes.
@@ -303,8 +302,10 @@ TEST(SmallResamplers, FailedAllocationsLeakNothingAndProcessAllocatesNothing)
     ASSERT_EQ(u.init(2, 256, 6), kStatusOk);
     Planar in = twoTones(256);
     Planar out(2, 256 * 6);
+    float** const input = in.at(0);
+    float** const output = out.at(0);
     const AllocationCounter counter;
-    r.process(in.at(0), 256, out.at(0), 0.5f);
-    u.process(in.at(0), 256, out.at(0));
+    r.process(input, 256, output, 0.5f);
+    u.process(input, 256, output);
     EXPECT_EQ(counter.total(), 0);
 }
