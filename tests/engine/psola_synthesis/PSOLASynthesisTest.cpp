@@ -1,0 +1,303 @@
+#include "engine/CPitchMarksIf.h"
+#include "tests/engine/psola_synthesis/SynthesisRig.h"
+#include "tests/support/SineFit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+constexpr int kHop = 64;
+
+// Marks 40 to 300 samples apart, the same sequence on every run.
+std::vector<int> irregularMarks(int end)
+{
+    std::vector<int> positions;
+    unsigned state = 777u;
+    for (int p = 0; p < end;)
+    {
+        positions.push_back(p);
+        state = state * 1103515245u + 12345u;
+        p += 40 + static_cast<int>((state >> 16) % 261u);
+    }
+    return positions;
+}
+
+Signal harmonicTone(int frames, double cyclesPerSample)
+{
+    Signal tone(1, std::vector<float>(static_cast<std::size_t>(frames)));
+    for (int i = 0; i < frames; ++i)
+    {
+        const double phase = 6.283185307179586 * cyclesPerSample * i;
+        tone[0][i] = static_cast<float>(0.5 * std::sin(phase) + 0.25 * std::sin(2 * phase + 0.3) +
+                                        0.125 * std::sin(3 * phase + 0.7));
+    }
+    return tone;
+}
+
+// Groups of samples above 0.3 in magnitude, a new group after 20 quiet samples
+// (an interpolated click spreads over a few samples, a repeated one lies a
+// mark distance away).
+int countOnsets(const std::vector<float>& x)
+{
+    int onsets = 0;
+    long last = -100000;
+    for (long i = 0; i < static_cast<long>(x.size()); ++i)
+    {
+        if (std::fabs(x[i]) <= 0.3f)
+            continue;
+        if (i - last > 20)
+            ++onsets;
+        last = i;
+    }
+    return onsets;
+}
+
+double middleFrequency(const std::vector<float>& x, double guess)
+{
+    constexpr int kSpan = 8192;
+    const std::size_t start = x.size() / 2 - kSpan / 2;
+    return SineFit::frequency(x.data() + start, kSpan, guess);
+}
+
+TEST(PSOLASynthesis, StretchOneReproducesTheInputSampleForSample)
+{
+    constexpr int kFrames = 30000;
+    struct Case
+    {
+        const char* name;
+        std::vector<int> marks;
+        int channels;
+    } const cases[] = {
+        {"regular marks, mono", regularMarks(100, kFrames), 1},
+        {"irregular marks, mono", irregularMarks(kFrames), 1},
+        {"irregular marks, stereo", irregularMarks(kFrames), 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SynthesisRig rig(kHop, c.channels);
+        rig.addMarks(c.marks);
+        const Signal input = testSignal(c.channels, kFrames);
+        const Signal output = rig.streamFixed(input, 1024, kHop);
+        const std::size_t checked = std::min(output[0].size(), static_cast<std::size_t>(c.marks.back() - 300));
+        ASSERT_GT(checked, static_cast<std::size_t>(kFrames * 9 / 10));
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (std::size_t i = 0; i < checked; ++i)
+                ASSERT_NEAR(output[ch][i], input[ch][i], 5e-7f) << "channel " << ch << " frame " << i;
+    }
+}
+
+TEST(PSOLASynthesis, ProcessWorksInPlace)
+{
+    constexpr int kFrames = 8192;
+    SynthesisRig rig(kHop, 1);
+    rig.addMarks(irregularMarks(kFrames));
+    const Signal input = testSignal(1, kFrames);
+    std::vector<float> buffer(1024);
+    std::vector<float> output;
+    for (int from = 0, frames = 1024; from + frames <= 6000; from += frames, frames = kHop)
+    {
+        std::copy_n(input[0].begin() + from, frames, buffer.begin());
+        float* channel = buffer.data();
+        ASSERT_EQ(rig.synthesis().process(&channel, frames, &channel), 0);
+        output.insert(output.end(), buffer.begin(), buffer.begin() + kHop);
+    }
+    for (std::size_t i = 0; i < output.size(); ++i)
+        ASSERT_NEAR(output[i], input[0][i], 5e-7f) << i;
+}
+
+TEST(PSOLASynthesis, StretchScalesTheDurationAndKeepsThePitch)
+{
+    constexpr int kFrames = 88200;
+    constexpr double kTone = 0.01; // 441 Hz at 44.1 kHz, marks two periods apart
+    const Signal input{SineFit::tone(kFrames, kTone)};
+    const std::vector<int> marks = regularMarks(200, kFrames);
+    for (float stretch : {2.0f, 0.5f, 1.37f})
+    {
+        SCOPED_TRACE(stretch);
+        SynthesisRig rig(kHop, 1, kFrames);
+        rig.addMarks(marks);
+        rig.synthesis().setStretchFactor(stretch);
+        const Signal output = rig.runUpFront(input);
+        const double ratio = static_cast<double>(output[0].size()) / marks.back();
+        EXPECT_NEAR(ratio / stretch, 1.0, 0.02);
+        EXPECT_NEAR(middleFrequency(output[0], kTone) / kTone, 1.0, 0.001);
+    }
+}
+
+TEST(PSOLASynthesis, InterpolatedGrainsShiftThePitchAtUnchangedDuration)
+{
+    constexpr int kFrames = 88200;
+    constexpr double kF0 = 0.005; // period 200, one mark per period
+    const Signal input = harmonicTone(kFrames, kF0);
+    const std::vector<int> marks = regularMarks(200, kFrames);
+    for (float pitch : {0.8f, 1.25f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE(pitch);
+        SynthesisRig rig(kHop, 1, kFrames);
+        rig.addMarks(marks);
+        rig.synthesis().setIntegerPlacement(0);
+        rig.synthesis().setPitchFactor(pitch);
+        const Signal output = rig.runUpFront(input);
+        EXPECT_NEAR(static_cast<double>(output[0].size()) / marks.back(), 1.0, 0.02);
+        const double f0 = middleFrequency(output[0], kF0 * pitch);
+        EXPECT_NEAR(f0 / (kF0 * pitch), 1.0, 0.005);
+        const std::size_t start = output[0].size() / 2 - 4096;
+        EXPECT_NEAR(SineFit::amplitude(output[0].data() + start, 8192, f0), 0.5, 0.05);
+    }
+}
+
+// Clicks every 2000 samples, each on a mark with onset 1; marks every 100 samples.
+struct ClickTrain
+{
+    static constexpr int kFrames = 30000;
+    Signal signal{std::vector<float>(kFrames, 0.0f)};
+    std::vector<int> clicks;
+    ClickTrain()
+    {
+        for (int p = 1000; p < kFrames - 3000; p += 2000)
+        {
+            signal[0][p] = 1.0f;
+            clicks.push_back(p);
+        }
+    }
+};
+
+TEST(PSOLASynthesis, TransientGrainsKeepClicksSingleWhenStretched)
+{
+    const ClickTrain train;
+    struct Case
+    {
+        float stretch;
+        float pitch; // interpolated grains when not 1
+        int skip;    // a short skip brings the read position back to the transient mark
+    } const cases[] = {{2.0f, 1.0f, 1024}, {1.5f, 1.0f, 1024}, {3.0f, 1.0f, 1024}, {0.7f, 1.0f, 1024},
+                       {4.0f, 1.0f, 150},  {2.0f, 1.25f, 1024}, {1.5f, 0.8f, 1024}, {4.0f, 1.25f, 150}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << " pitch " << c.pitch << " skip " << c.skip);
+        SynthesisRig rig(kHop, 1);
+        rig.addMarks(regularMarks(100, ClickTrain::kFrames), train.clicks);
+        rig.synthesis().setTransientHandling(1);
+        rig.synthesis().setTransientSkip(c.skip);
+        rig.synthesis().setStretchFactor(c.stretch);
+        if (c.pitch != 1.0f)
+        {
+            rig.synthesis().setIntegerPlacement(0);
+            rig.synthesis().setPitchFactor(c.pitch);
+        }
+        const Signal output = rig.runUpFront(train.signal);
+        EXPECT_EQ(countOnsets(output[0]), static_cast<int>(train.clicks.size()));
+    }
+
+    // The same stretch without transient grains repeats every click.
+    SynthesisRig rig(kHop, 1);
+    rig.addMarks(regularMarks(100, ClickTrain::kFrames), train.clicks);
+    rig.synthesis().setStretchFactor(2.0f);
+    EXPECT_GE(countOnsets(rig.runUpFront(train.signal)[0]), 2 * static_cast<int>(train.clicks.size()) - 1);
+}
+
+TEST(PSOLASynthesis, PlainTransientGrainPassesTheSignalThroughAtStretchOne)
+{
+    constexpr int kFrames = 20000;
+    SynthesisRig rig(kHop, 1);
+    const std::vector<int> marks = irregularMarks(kFrames);
+    const std::vector<int> transients{marks[20], marks[45], marks[46]};
+    rig.addMarks(marks, transients);
+    rig.synthesis().setTransientHandling(1);
+    const Signal input = testSignal(1, kFrames);
+    const Signal output = rig.streamFixed(input, 2048, kHop);
+    const std::size_t checked = std::min(output[0].size(), static_cast<std::size_t>(marks.back() - 2048));
+    ASSERT_GT(checked, static_cast<std::size_t>(kFrames / 2));
+    // Only the short cross-fade into each transient (within a grain before its
+    // mark) meets the unfinished tail of the grain before.
+    const auto inCrossfade = [&transients](std::size_t i) {
+        return std::any_of(transients.begin(), transients.end(), [i](int mark) {
+            return static_cast<int>(i) >= mark - 300 && static_cast<int>(i) < mark;
+        });
+    };
+    for (std::size_t i = 0; i < checked; ++i)
+        ASSERT_NEAR(output[0][i], input[0][i], inCrossfade(i) ? 0.5f : 5e-7f) << i;
+}
+
+TEST(PSOLASynthesis, InputEstimateChangesNothing)
+{
+    const ClickTrain train;
+    const auto run = [&train](int extraCalls) {
+        SynthesisRig rig(kHop, 1);
+        rig.addMarks(regularMarks(100, ClickTrain::kFrames), train.clicks);
+        rig.synthesis().setTransientHandling(1);
+        rig.synthesis().setIntegerPlacement(0);
+        rig.synthesis().setPitchFactor(1.25f);
+        rig.synthesis().setStretchFactor(1.37f);
+        Signal output(1);
+        std::vector<float> block(kHop);
+        float* out = block.data();
+        for (int from = 0, frames = 2048; from + frames <= ClickTrain::kFrames; from += frames, frames = kHop / 2)
+        {
+            for (int i = 0; i < extraCalls; ++i)
+                rig.synthesis().getInputFramesNeeded();
+            const float* in = train.signal[0].data() + from;
+            if (rig.synthesis().process(&in, frames, &out) != 0)
+                break;
+            output[0].insert(output[0].end(), block.begin(), block.end());
+        }
+        return output[0];
+    };
+    const std::vector<float> plain = run(0);
+    const std::vector<float> asked = run(3);
+    ASSERT_EQ(plain.size(), asked.size());
+    EXPECT_EQ(plain, asked);
+}
+
+TEST(PSOLASynthesis, FeedingTheEstimateGivesTheSameOutputAsFeedingEverything)
+{
+    const ClickTrain train;
+    struct Case
+    {
+        float stretch;
+        bool transients;
+    } const cases[] = {{1.0f, false}, {0.5f, false}, {1.37f, false}, {2.0f, false}, {2.0f, true}, {0.7f, true}};
+    const Signal input = testSignal(1, ClickTrain::kFrames);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << " transients " << c.transients);
+        const auto run = [&](bool byEstimate) {
+            SynthesisRig rig(kHop, 1);
+            rig.addMarks(irregularMarks(ClickTrain::kFrames), c.transients ? train.clicks : std::vector<int>{});
+            rig.synthesis().setStretchFactor(c.stretch);
+            rig.synthesis().setTransientHandling(c.transients ? 1 : 0);
+            return byEstimate ? rig.runByEstimate(input) : rig.runUpFront(input);
+        };
+        const Signal expected = run(false);
+        const Signal estimated = run(true);
+        ASSERT_EQ(estimated[0].size(), expected[0].size());
+        EXPECT_EQ(estimated[0], expected[0]);
+    }
+}
+
+TEST(PSOLASynthesis, InputEstimateAtTheEdges)
+{
+    SynthesisRig rig(kHop, 1);
+    EXPECT_EQ(rig.synthesis().getInputFramesNeeded(), -1) << "no marks";
+
+    rig.addMarks(regularMarks(100, 2000));
+    EXPECT_EQ(rig.synthesis().requestOutput(0), 0) << "nothing requested";
+    EXPECT_EQ(rig.synthesis().requestOutput(kHop), 200) << "two grains, the second one's tail ending at the third mark";
+
+    const Signal input = testSignal(1, 2000);
+    const float* in = input[0].data();
+    std::vector<float> block(kHop);
+    float* out = block.data();
+    ASSERT_EQ(rig.synthesis().process(&in, 1000, &out), 0);
+    EXPECT_EQ(rig.synthesis().getInputFramesNeeded(), 0) << "every grain within the held input";
+
+    rig.synthesis().setStretchFactor(0.01f);
+    EXPECT_EQ(rig.synthesis().requestOutput(4 * kHop), -1) << "the marks run out";
+}
+} // namespace
