@@ -44,7 +44,12 @@ inline Vec vOr(Vec a, Vec b) { return _mm256_or_ps(a, b); }
 inline Vec vLess(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
 inline Vec vGreater(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
 inline Vec vEqual(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
-inline Vec vSelect(Vec mask, Vec ifTrue, Vec ifFalse) { return _mm256_blendv_ps(ifFalse, ifTrue, mask); }
+// Bitwise: GCC folds a 256-bit blendv into a vector condition that AVX
+// without AVX2 can only lower element by element.
+inline Vec vSelect(Vec mask, Vec ifTrue, Vec ifFalse)
+{
+    return _mm256_or_ps(_mm256_and_ps(mask, ifTrue), _mm256_andnot_ps(mask, ifFalse));
+}
 inline int vMask(Vec mask) { return _mm256_movemask_ps(mask); }
 inline Vec vFloor(Vec a) { return _mm256_floor_ps(a); }
 inline Vec vDupReal(Vec v) { return _mm256_moveldup_ps(v); }
