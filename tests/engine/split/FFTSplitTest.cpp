@@ -486,6 +486,21 @@ TEST_F(FFTSplit, FormantFactorMovesTheResonanceByItsRatio)
     }
 }
 
+TEST_F(FFTSplit, WarpSourcesBeyondNyquistSilenceTheirBins)
+{
+    // At factor 2 every bin above N/4 would read its envelope above N/2: a
+    // 15 kHz tone disappears, while a 200 Hz one, below the warp start, keeps
+    // its own envelope.
+    const int n = 1024;
+    Split split(1, n);
+    split->setFormantFactor(2.0f);
+    const Channels input = {sum(sine(15000.0, 0.3, 12 * n), sine(200.0, 0.3, 12 * n))};
+    split.run(input, {n});
+    const std::vector<float> both = sum(split.low[0], split.high[0]);
+    EXPECT_LT(amplitudeAt(both, 15000.0, 4 * n, 6 * n), 1.0e-4);
+    EXPECT_NEAR(amplitudeAt(both, 200.0, 4 * n, 6 * n), 0.3, 0.01);
+}
+
 TEST_F(FFTSplit, InvalidFormantFactorsAreIgnored)
 {
     const int n = 1024;
