@@ -80,22 +80,44 @@ float CResampleFloat::coefficient(int h) const
     return m_imp[entry] + (static_cast<float>(h & 127) * 0.0078125f) * m_impD[entry];
 }
 
-void CResampleFloat::filterFrame(double t, int step, float scale, float* out)
+namespace
+{
+// Per-channel sums of the two wings for a channel count known at compile time.
+template <int Channels>
+struct FixedSums
+{
+    static constexpr int count() { return Channels; }
+    float left[Channels];
+    float right[Channels];
+};
+
+// The same for any channel count, over arrays sized at init.
+struct ArraySums
+{
+    int count() const { return channels; }
+    int channels;
+    float* left;
+    float* right;
+};
+} // namespace
+
+template <class Sums>
+void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, float* out) const
 {
     const std::int64_t position = static_cast<std::int64_t>(t * kPhaseOne);
     const std::int64_t frame = position >> kPhaseBits;
     const int phase = static_cast<int>(position & 32767);
     const int tableEnd = 128 * m_tableLength;
-    const int channels = m_channels;
+    const int channels = sums.count();
     for (int c = 0; c < channels; ++c)
-        m_left[c] = m_right[c] = 0.0f;
+        sums.left[c] = sums.right[c] = 0.0f;
 
     const float* x = m_frames + originSample() + frame * channels;
     for (int h = (phase * step) >> kPhaseBits; h < tableEnd; h += step, x -= channels)
     {
         const float g = coefficient(h);
         for (int c = 0; c < channels; ++c)
-            m_left[c] += g * x[c];
+            sums.left[c] += g * x[c];
     }
 
     // The centre tap belongs to the left wing, so the right wing starts one
@@ -109,11 +131,18 @@ void CResampleFloat::filterFrame(double t, int step, float scale, float* out)
     {
         const float g = coefficient(h);
         for (int c = 0; c < channels; ++c)
-            m_right[c] += g * x[c];
+            sums.right[c] += g * x[c];
     }
 
     for (int c = 0; c < channels; ++c)
-        out[c] = (m_left[c] + m_right[c]) * scale;
+        out[c] = (sums.left[c] + sums.right[c]) * scale;
+}
+
+template <class Sums>
+void CResampleFloat::filterFrames(Sums& sums, double* t, int count, float inPerOut, int step, float scale, float* out) const
+{
+    for (int i = 0; i < count; ++i, *t += inPerOut)
+        filterFrame(sums, *t, step, scale, out + static_cast<std::int64_t>(i) * m_channels);
 }
 
 int CResampleFloat::process(const void* in, void* out, float inRate, float outRate, int channels, int frames)
@@ -133,8 +162,21 @@ int CResampleFloat::process(const void* in, void* out, float inRate, float outRa
     const float scale = outPerIn < 1.0f ? 0.99f * outPerIn : 0.99f;
     float* const dst = static_cast<float*>(out);
     double t = time();
-    for (int i = 0; i < count; ++i, t += inPerOut)
-        filterFrame(t, step, scale, dst + static_cast<std::int64_t>(i) * channels);
+    if (channels == 1)
+    {
+        FixedSums<1> sums;
+        filterFrames(sums, &t, count, inPerOut, step, scale, dst);
+    }
+    else if (channels == 2)
+    {
+        FixedSums<2> sums;
+        filterFrames(sums, &t, count, inPerOut, step, scale, dst);
+    }
+    else
+    {
+        ArraySums sums{channels, m_left, m_right};
+        filterFrames(sums, &t, count, inPerOut, step, scale, dst);
+    }
     finishCall(budget, end, count, t);
     return count;
 }

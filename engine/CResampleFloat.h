@@ -20,8 +20,12 @@ public:
     const float* impulseDelta() const { return m_impD; }
 
 private:
-    // Filters every channel at stream position t into out (one frame).
-    void filterFrame(double t, int step, float scale, float* out);
+    // Filters every channel at stream position t into out (one frame); the
+    // sums live in the Sums object (registers for fixed channel counts).
+    template <class Sums>
+    void filterFrame(Sums& sums, double t, int step, float scale, float* out) const;
+    template <class Sums>
+    void filterFrames(Sums& sums, double* t, int count, float inPerOut, int step, float scale, float* out) const;
     float coefficient(int h) const;
 
     float* m_imp = nullptr;
