@@ -1,0 +1,127 @@
+#pragma once
+
+#include "foundation/VnlStatus.h"
+
+class CvnlfFFT_If;
+
+// The spectral engine of the multichannel phase vocoder. Per analysis hop and
+// channel it runs five stages: analysis, phase advance, peak picking (on the
+// reference channel 0 only), phase locking of every bin to its peak's
+// rotation, and overlap-add resynthesis. Every other channel takes the
+// reference channel's rotations, which keeps the phase differences between
+// channels at the peaks.
+//
+// The structure and its three index arrays raise std::bad_alloc when the
+// hooks have no memory; every other buffer reports kStatusOutOfMemory.
+class CPhaseVocoderCore
+{
+public:
+    static constexpr int kStagesPerChannel = 5;
+
+    CPhaseVocoderCore() = default;
+    ~CPhaseVocoderCore();
+    CPhaseVocoderCore(const CPhaseVocoderCore&) = delete;
+    CPhaseVocoderCore& operator=(const CPhaseVocoderCore&) = delete;
+
+    // windowLength a power of two of at least 8, hops within 1 .. windowLength,
+    // oversampling a power of two, channels at least 1; else
+    // kStatusInvalidArgument. Called once.
+    VnlStatus initialise(int windowLength, int outputHop, int inputHop, int normHop, int oversampling, int channels);
+
+    // Takes effect when a hop changes or before the first frame. Pending
+    // overlap sums move from the old output normalisation to the new one.
+    VnlStatus setHops(int windowLength, int outputHop, int inputHop, int normHop, float ratio);
+
+    // Band limit: bins from `bin` up are not resynthesised (clamped to 0 .. G).
+    void setMaxBin(int bin);
+
+    // index >= 0 runs stage index % 5 of channel index / 5; -1 - c primes
+    // channel c (reads a hop without analysing it). Stage 0 reads inputHop
+    // samples from input[c], stage 4 writes outputHop samples to output[c].
+    // Returns outputHop.
+    int processStage(const float* const* input, float* const* output, int index);
+
+    // Forgets the analysis history; hops, window and normalisation stay.
+    VnlStatus reset();
+
+    int peakCount() const { return m_peakCount; }
+    const int* peaks() const { return m_peaks; }
+    const int* regionPeak() const { return m_regionPeak; }
+    const float* rotation() const { return m_rotation; }
+    const float* synthesisSpectrum(int channel) const { return m_channel[channel].synthSpectrum; }
+    int maxBin() const { return m_maxBin; }
+    int frameCount() const { return m_frameCount; }
+
+private:
+    struct Channel
+    {
+        float* spectrum;
+        float* synthSpectrum;
+        float* analysisFrame;
+        float* overlap;
+        float* previousPhase;
+        float* synthesisPhase;
+    };
+
+    VnlStatus allocateBuffers();
+    void allocateIndexArrays();
+    void buildWindow(int inputHop);
+    void buildExpectedAdvance();
+    void buildOverlapNorm(int normHop);
+    void renormalisePending(int normHop);
+
+    void analyse(int c, const float* input, bool priming);
+    void measurePhases(int c);
+    void pickPeaks();
+    void decideTransients(float propagationRatio);
+    float regionChange(int j, const float* compare) const;
+    void lockReferencePeaks(float propagationRatio);
+    void followReferencePeaks();
+    void setRotation(int bin);
+    void rotateRegions(int c);
+    void synthesise(int c, float* output);
+
+    int m_frameCount = 0;
+    int m_fftSize = 0;
+    int m_outputHop = 0;
+    int m_inputHop = 0;
+    int m_normHop = 0;
+    int m_maxBin = 0;
+    int m_fftLength = 0;
+    int m_halfLength = 0;
+    int m_channels = 0;
+    int m_peakCount = 0;
+
+    int* m_regionPeak = nullptr;
+    int* m_peaks = nullptr;
+    int* m_peakScratch = nullptr;
+
+    Channel* m_channel = nullptr;
+    float* m_magnitude = nullptr;
+    float* m_previousMagnitude = nullptr;
+    float* m_olderMagnitude = nullptr;
+    float* m_phase = nullptr;
+    float* m_referencePhase = nullptr;
+    float* m_advance = nullptr;
+    float* m_rotation = nullptr;
+    float* m_rotationCos = nullptr;
+    float* m_rotationSin = nullptr;
+    float* m_peakPhase = nullptr;
+    float* m_referenceSynthesisPhase = nullptr;
+    float* m_resetFlag = nullptr;
+    float* m_changeRatio = nullptr;
+    float m_propagationRatio = 1.0f;
+    float m_ratio = 1.0f;
+    float* m_overlapNorm = nullptr;
+    float* m_expectedAdvance = nullptr;
+    float* m_window = nullptr;
+    float* m_work = nullptr;
+    CvnlfFFT_If* m_fft = nullptr;
+};
+
+// Sets *out to null, then to a new core allocated through the hooks; raises
+// std::bad_alloc when they have no memory.
+VnlStatus createPhaseVocoderCore(CPhaseVocoderCore** out);
+
+// Frees every buffer and the core; a null core does nothing.
+void destroyPhaseVocoderCore(CPhaseVocoderCore* core);

@@ -1,0 +1,159 @@
+#include "engine/CPhaseVocoderPeaks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+constexpr float kTwoPi = 6.2831855f;
+
+struct Tone
+{
+    int bin;
+    float magnitude;
+};
+
+// One frame as the core sees it: every bin within six bins of a tone measures
+// that tone's frequency, every other bin its own centre frequency at a low level.
+class PeakFrame : public ::testing::Test
+{
+protected:
+    void build(int fftLength, int inputHop, const std::vector<Tone>& tones)
+    {
+        m_fftLength = fftLength;
+        m_inputHop = inputHop;
+        const int g = fftLength / 2;
+        m_magnitude.assign(static_cast<std::size_t>(g + 1), 0.01f);
+        m_estimate.assign(static_cast<std::size_t>(g), 0);
+        for (int k = 0; k < g; ++k)
+            m_estimate[static_cast<std::size_t>(k)] = k;
+        for (const Tone& tone : tones)
+        {
+            for (int k = tone.bin - 6; k <= tone.bin + 6; ++k)
+                m_estimate[static_cast<std::size_t>(k)] = tone.bin;
+            m_magnitude[static_cast<std::size_t>(tone.bin)] = tone.magnitude;
+        }
+    }
+
+    // Sets a bin's frequency estimate; the advance that gives it.
+    void measure(int bin, int estimate) { m_estimate[static_cast<std::size_t>(bin)] = estimate; }
+
+    std::vector<int> pick(int maxBin)
+    {
+        const int g = m_fftLength / 2;
+        std::vector<float> advance(static_cast<std::size_t>(g));
+        const float radiansPerBin = static_cast<float>(m_inputHop) * kTwoPi / static_cast<float>(m_fftLength);
+        for (int k = 0; k < g; ++k)
+            advance[static_cast<std::size_t>(k)] = static_cast<float>(m_estimate[static_cast<std::size_t>(k)]) * radiansPerBin;
+        m_region.assign(static_cast<std::size_t>(g), -1);
+        m_peaks.assign(static_cast<std::size_t>(g), -1);
+        m_scratch.assign(static_cast<std::size_t>(g), -1);
+        CPhaseVocoderPeaks picker(m_region.data(), m_peaks.data(), m_scratch.data(), m_fftLength);
+        const int count = picker.pick(m_magnitude.data(), advance.data(), m_inputHop, maxBin);
+        return std::vector<int>(m_peaks.begin(), m_peaks.begin() + count);
+    }
+
+    int region(int bin) const { return m_region[static_cast<std::size_t>(bin)]; }
+
+    static std::vector<int> lowBinsThen(std::initializer_list<int> rest)
+    {
+        std::vector<int> list;
+        for (int k = 1; k <= 16; ++k)
+            list.push_back(k);
+        list.insert(list.end(), rest);
+        return list;
+    }
+
+    int m_fftLength = 0;
+    int m_inputHop = 0;
+    std::vector<float> m_magnitude;
+    std::vector<int> m_estimate;
+    std::vector<int> m_region;
+    std::vector<int> m_peaks;
+    std::vector<int> m_scratch;
+};
+} // namespace
+
+// At 4096 points the bins 1 to 15, and bin 16 where the scan starts, are
+// candidates, and every candidate below bin 64 is a peak whatever its level.
+// The top of the band closes the list.
+TEST_F(PeakFrame, LowBinsArePeaksWithoutALevelTest)
+{
+    build(4096, 512, {});
+    m_magnitude.assign(m_magnitude.size(), 0.0f);
+    EXPECT_EQ(pick(2048), lowBinsThen({2047}));
+    EXPECT_EQ(region(3), 3);
+    EXPECT_EQ(region(900), 16);
+    EXPECT_EQ(region(1500), 2047);
+}
+
+TEST_F(PeakFrame, MiddleAndUpperPeaksByTheirRegionsAndNeighbours)
+{
+    build(4096, 512,
+          {{100, 1.0f}, {300, 0.9f}, {900, 0.5f}, {1000, 1.0f}, {1100, 0.3f}, {1300, 0.8f}});
+    // 900 lies below its louder neighbour and 1100 below 1300.
+    EXPECT_EQ(pick(2048), lowBinsThen({100, 300, 1000, 1300, 2047}));
+    EXPECT_EQ(region(96), 100);
+    EXPECT_EQ(region(305), 300);
+    EXPECT_EQ(region(905), 1000);
+    EXPECT_EQ(region(1306), 1300);
+    EXPECT_EQ(region(1700), 2047);
+}
+
+TEST_F(PeakFrame, QuietMiddleCandidateIsNoPeak)
+{
+    build(4096, 512, {{100, 1.0f}, {300, 0.005f}, {1000, 1.0f}});
+    EXPECT_EQ(pick(2048), lowBinsThen({100, 1000, 2047}));
+    EXPECT_EQ(region(300), 100);
+}
+
+// The highest peak keeps its own region below the band's top, which is
+// listed once even when it is a peak itself.
+TEST_F(PeakFrame, BandLimitEndsTheListAndBoundsTheRegions)
+{
+    build(4096, 512, {{100, 1.0f}, {300, 1.0f}});
+    EXPECT_EQ(pick(186), lowBinsThen({100, 185}));
+    EXPECT_EQ(region(106), 100);
+    EXPECT_EQ(region(200), -1) << "bins above the band keep their contents";
+    build(4096, 512, {{100, 1.0f}, {185, 1.0f}});
+    EXPECT_EQ(pick(186), lowBinsThen({100, 185}));
+}
+
+TEST_F(PeakFrame, NarrowBandKeepsOnlyItsLowBins)
+{
+    build(4096, 512, {});
+    EXPECT_EQ(pick(5), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(pick(1), std::vector<int>{0});
+}
+
+// Short transforms have no always-candidate bins: estimates that all point
+// upwards leave no candidate, and the band's top is the only peak.
+TEST_F(PeakFrame, NoCandidateGivesTheBandTopAlone)
+{
+    build(256, 64, {});
+    for (int k = 0; k < 128; ++k)
+        measure(k, k + 1);
+    EXPECT_EQ(pick(100), std::vector<int>{99});
+    EXPECT_EQ(region(0), 99);
+    EXPECT_EQ(region(99), 99);
+}
+
+// A bin whose phase advance is not a number measures its own centre.
+TEST_F(PeakFrame, UnmeasurableBinCountsAsItsOwnCentre)
+{
+    build(4096, 512, {{300, 1.0f}, {1000, 1.0f}});
+    const int g = 2048;
+    std::vector<float> advance(static_cast<std::size_t>(g));
+    const float radiansPerBin = 512.0f * kTwoPi / 4096.0f;
+    for (int k = 0; k < g; ++k)
+        advance[static_cast<std::size_t>(k)] = static_cast<float>(m_estimate[static_cast<std::size_t>(k)]) * radiansPerBin;
+    advance[600] = std::nanf("");
+    std::vector<int> region(g), peaks(g), scratch(g);
+    CPhaseVocoderPeaks picker(region.data(), peaks.data(), scratch.data(), 4096);
+    const int count = picker.pick(m_magnitude.data(), advance.data(), 512, g);
+    EXPECT_EQ(peaks[static_cast<std::size_t>(count - 1)], g - 1);
+    EXPECT_EQ(region[600], 300);
+}
