@@ -21,8 +21,16 @@ namespace
 constexpr int kLevels[] = {kLevelSSE2, kLevelSSE3, kLevelSSE4, kLevelAVX};
 constexpr int kCounts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 1000, -3};
 constexpr int kMaxOffset = 3;
+constexpr int kCanaryFloats = 16;
 // Room for 1000 pairs at the largest offset, and a canary tail behind them.
-constexpr int kFloats = 2 * 1000 + kMaxOffset + 64;
+constexpr int kFloats = 2 * 1000 + kMaxOffset + kCanaryFloats;
+
+// The floats of each buffer that a run prepares and checks: what a slot may
+// read or write for the count, and the canaries behind.
+int extentFor(int count)
+{
+    return kMaxOffset + 2 * (count > 2 ? count : 2) + kCanaryFloats;
+}
 
 constexpr float kPi = 3.14159274f;
 constexpr float kThresholdLevel = 0.5f;
@@ -299,7 +307,7 @@ public:
     Arena()
     {
         for (float*& block : m_blocks)
-            block = static_cast<float*>(std::aligned_alloc(64, kFloats * sizeof(float)));
+            block = static_cast<float*>(std::aligned_alloc(64, (kFloats * sizeof(float) + 63) / 64 * 64));
     }
     ~Arena()
     {
@@ -309,12 +317,13 @@ public:
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
 
-    Workspace load(const Dataset& set, int offset)
+    Workspace load(const Dataset& set, int offset, int count)
     {
+        m_extent = extentFor(count);
         Workspace w{};
         for (int b = 0; b < kBufferCount; ++b)
         {
-            for (int i = 0; i < kFloats; ++i)
+            for (int i = 0; i < m_extent; ++i)
                 m_blocks[b][i] = b < 3 ? set.buffers[b][i] : kCanary;
             w.p[b] = m_blocks[b] + offset;
         }
@@ -324,15 +333,16 @@ public:
 
     std::vector<std::uint32_t> snapshot(const Workspace& w) const
     {
-        std::vector<std::uint32_t> bits(kBufferCount * kFloats + 1);
+        std::vector<std::uint32_t> bits(static_cast<std::size_t>(kBufferCount * m_extent + 1));
         std::memcpy(bits.data(), &w.index, sizeof(int));
         for (int b = 0; b < kBufferCount; ++b)
-            std::memcpy(bits.data() + 1 + b * kFloats, m_blocks[b], kFloats * sizeof(float));
+            std::memcpy(bits.data() + 1 + b * m_extent, m_blocks[b], static_cast<std::size_t>(m_extent) * sizeof(float));
         return bits;
     }
 
 private:
     float* m_blocks[kBufferCount];
+    int m_extent = 0;
 };
 
 float asFloat(std::uint32_t bits)
@@ -381,10 +391,11 @@ std::string describe(const Slot& slot, int level, const KernelRun& run)
     if (generic[0] != level[0])
         return ::testing::AssertionFailure() << "index " << static_cast<int>(level[0]) << ", generic "
                                              << static_cast<int>(generic[0]);
+    const int extent = extentFor(run.count);
     for (int b = 0; b < kBufferCount; ++b)
     {
-        const int first = 1 + b * kFloats + run.offset;
-        for (int i = -run.offset; i < kFloats - run.offset; ++i)
+        const int first = 1 + b * extent + run.offset;
+        for (int i = -run.offset; i < extent - run.offset; ++i)
         {
             const std::size_t at = static_cast<std::size_t>(first + i);
             const bool written = i >= 0 && i < writes.floats[b];
@@ -430,7 +441,7 @@ TEST_P(LevelKernels, EverySlotAgreesWithTheGenericLevel)
         vnlfInit(kLevelGen);
         for (const KernelRun& run : runs)
         {
-            Workspace w = arena.load(*run.set, run.offset);
+            Workspace w = arena.load(*run.set, run.offset, run.count);
             slot.run(w, run.count);
             genericResults.push_back(arena.snapshot(w));
         }
@@ -441,7 +452,7 @@ TEST_P(LevelKernels, EverySlotAgreesWithTheGenericLevel)
         int failures = 0;
         for (std::size_t r = 0; r < runs.size() && failures < 3; ++r)
         {
-            Workspace w = arena.load(*runs[r].set, runs[r].offset);
+            Workspace w = arena.load(*runs[r].set, runs[r].offset, runs[r].count);
             const std::vector<std::uint32_t> before = arena.snapshot(w);
             slot.run(w, runs[r].count);
             const ::testing::AssertionResult result =
