@@ -2,12 +2,13 @@
 #include "foundation/VnlfFunctionTable.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
+#include "tests/support/SignalGenerator.h"
+#include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <random>
 #include <vector>
@@ -88,10 +89,7 @@ public:
 
 std::vector<float> sine(double hz, double amplitude, int frames, double phase = 0.0)
 {
-    std::vector<float> samples(frames);
-    for (int i = 0; i < frames; ++i)
-        samples[i] = static_cast<float>(amplitude * std::sin(2.0 * kPi * hz * i / kRate + phase));
-    return samples;
+    return SignalGenerator::sine(hz, amplitude, kRate, frames, phase);
 }
 
 std::vector<float> noise(int frames, unsigned seed)
@@ -115,10 +113,7 @@ std::vector<float> sum(const std::vector<float>& a, const std::vector<float>& b)
 // Amplitude of the component at hz in samples [from, from + length).
 double amplitudeAt(const std::vector<float>& x, double hz, int from, int length)
 {
-    std::complex<double> acc = 0.0;
-    for (int i = 0; i < length; ++i)
-        acc += static_cast<double>(x[from + i]) * std::polar(1.0, -2.0 * kPi * hz * (from + i) / kRate);
-    return 2.0 * std::abs(acc) / length;
+    return SineFit::amplitude(x.data() + from, length, hz / kRate);
 }
 
 double maxAbs(const std::vector<float>& x, int from, int to)
@@ -497,7 +492,7 @@ TEST_F(FFTSplit, WarpSourcesBeyondNyquistSilenceTheirBins)
     const Channels input = {sum(sine(15000.0, 0.3, 12 * n), sine(200.0, 0.3, 12 * n))};
     split.run(input, {n});
     const std::vector<float> both = sum(split.low[0], split.high[0]);
-    EXPECT_LT(amplitudeAt(both, 15000.0, 4 * n, 6 * n), 1.0e-4);
+    EXPECT_LT(amplitudeAt(both, 15000.0, 4 * n, 6 * n), 1.0e-5);
     EXPECT_NEAR(amplitudeAt(both, 200.0, 4 * n, 6 * n), 0.3, 0.01);
 }
 
