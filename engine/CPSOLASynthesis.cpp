@@ -287,18 +287,17 @@ int CPSOLASynthesis::placeGrains()
         if (m < 0 || m > m_inputFill)
             return -1;
         m_currentMarkIndex = index;
-        placeGrain(index);
+        placeGrain(index, m);
     }
     return 0;
 }
 
-void CPSOLASynthesis::placeGrain(int index)
+void CPSOLASynthesis::placeGrain(int index, int m)
 {
     const bool afterTransient = m_inTransient;
     const bool plain = !m_interpolate || m_pitchFactor == 1.0f;
     m_period = tailLength(index, m_grainLength);
     m_markPosition = m_marks->getPosition(index);
-    const int m = inputIndex(m_markPosition);
     const int length = startsTransient(index, m_inTransient) ? transientLength(index) : -1;
     if (length > 0)
     {

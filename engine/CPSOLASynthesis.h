@@ -44,7 +44,8 @@ private:
     bool growInput(int frames);
     bool appendInput(const float* const* input, int frames);
     int placeGrains();
-    void placeGrain(int index);
+    // One grain at mark index, input-buffer index m.
+    void placeGrain(int index, int m);
     void trimInput();
     void deliver(float* const* output);
 
