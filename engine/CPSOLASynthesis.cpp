@@ -39,13 +39,12 @@ constexpr int kPhaseShift = 7;
 constexpr float kMinPitch = 1.0f / 16.0f;
 constexpr float kMaxPitch = 16.0f;
 
-template <class T>
-T* allocatePointers(int count)
+float** allocateChannelPointers(int count)
 {
-    const long long bytes = static_cast<long long>(count) * static_cast<long long>(sizeof(T*));
+    const long long bytes = static_cast<long long>(count) * static_cast<long long>(sizeof(float*));
     if (bytes > INT_MAX)
         return nullptr;
-    auto* pointers = static_cast<T*>(vnlfMemAlloc(static_cast<int>(bytes), kPointerAlignment));
+    auto* pointers = static_cast<float**>(vnlfMemAlloc(static_cast<int>(bytes), kPointerAlignment));
     if (pointers != nullptr)
         std::memset(pointers, 0, static_cast<std::size_t>(bytes));
     return pointers;
@@ -158,8 +157,8 @@ bool CPSOLASynthesis::buildTables()
 
 bool CPSOLASynthesis::allocateChannels()
 {
-    m_inputBuffers = allocatePointers<float*>(m_channels);
-    m_outputBuffers = allocatePointers<float*>(m_channels);
+    m_inputBuffers = allocateChannelPointers(m_channels);
+    m_outputBuffers = allocateChannelPointers(m_channels);
     if (m_inputBuffers == nullptr || m_outputBuffers == nullptr)
         return false;
     for (int c = 0; c < m_channels; ++c)
@@ -298,6 +297,7 @@ void CPSOLASynthesis::placeGrain(int index, int m)
     const bool plain = !m_interpolate || m_pitchFactor == 1.0f;
     m_period = tailLength(index, m_grainLength);
     m_markPosition = m_marks->getPosition(index);
+    // Without a mark beyond its skip distance a transient is played as a normal grain.
     const int length = startsTransient(index, m_inTransient) ? transientLength(index) : -1;
     if (length > 0)
     {
@@ -318,7 +318,8 @@ void CPSOLASynthesis::placeGrain(int index, int m)
             placeInterpolatedGrain(m, afterTransient);
         m_inTransient = false;
     }
-    m_repeatCount = index == m_previousMarkIndex ? m_repeatCount + 1 : 1;
+    // Beyond the longest grain the count no longer matters; held, it would overflow.
+    m_repeatCount = index == m_previousMarkIndex ? std::min(m_repeatCount, kMaxGrain) + 1 : 1;
     m_previousMarkIndex = index;
 
     const float x = static_cast<float>(m_period) * m_inversePitch;
