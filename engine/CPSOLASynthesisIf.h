@@ -22,8 +22,9 @@ public:
     virtual int reset() = 0;
     // Follows a trim of the mark list by -delta records at its front.
     virtual int shiftMarkIndices(int delta) = 0;
-    // Appends frames of input and delivers the requested output frames:
-    // 0, or -1 when no usable mark is left. input and output may be the same.
+    // Appends frames of input and delivers the requested output frames: 0, or
+    // -1 when no usable mark is left (the input is kept) or the input cannot
+    // grow to take the frames (nothing changes). input and output may be the same.
     virtual int process(const float* const* input, int frames, float* const* output) = 0;
     virtual int requestOutput(int frames) = 0;
     // Input frames still missing for the requested output, 0 when none, -1
