@@ -40,6 +40,7 @@ inline Vec vDiv(Vec a, Vec b) { return _mm256_div_ps(a, b); }
 inline Vec vSqrt(Vec a) { return _mm256_sqrt_ps(a); }
 inline Vec vMax(Vec a, Vec b) { return _mm256_max_ps(a, b); }
 inline Vec vAnd(Vec a, Vec b) { return _mm256_and_ps(a, b); }
+inline Vec vAndNot(Vec mask, Vec a) { return _mm256_andnot_ps(mask, a); }
 inline Vec vOr(Vec a, Vec b) { return _mm256_or_ps(a, b); }
 inline Vec vLess(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
 inline Vec vGreater(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
@@ -56,6 +57,15 @@ inline Vec vDupReal(Vec v) { return _mm256_moveldup_ps(v); }
 inline Vec vDupImag(Vec v) { return _mm256_movehdup_ps(v); }
 inline Vec vSwapPairs(Vec v) { return _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1)); }
 inline Vec vSubAdd(Vec a, Vec b) { return _mm256_addsub_ps(a, b); }
+
+// All ones where the sign bit is set (-0.0 and negative NaNs included), by
+// 128-bit halves: AVX has no 256-bit integer shifts.
+inline Vec vSignMask(Vec v)
+{
+    const __m128i low = _mm_srai_epi32(_mm_castps_si128(_mm256_castps256_ps128(v)), 31);
+    const __m128i high = _mm_srai_epi32(_mm_castps_si128(_mm256_extractf128_ps(v, 1)), 31);
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(low)), _mm_castsi128_ps(high), 1);
+}
 
 // kLanes (re, im) pairs from p into real and imaginary parts, in order.
 inline void vLoadPairs(const float* p, Vec& re, Vec& im)
@@ -82,6 +92,7 @@ inline Vec vDiv(Vec a, Vec b) { return _mm_div_ps(a, b); }
 inline Vec vSqrt(Vec a) { return _mm_sqrt_ps(a); }
 inline Vec vMax(Vec a, Vec b) { return _mm_max_ps(a, b); }
 inline Vec vAnd(Vec a, Vec b) { return _mm_and_ps(a, b); }
+inline Vec vAndNot(Vec mask, Vec a) { return _mm_andnot_ps(mask, a); }
 inline Vec vOr(Vec a, Vec b) { return _mm_or_ps(a, b); }
 inline Vec vLess(Vec a, Vec b) { return _mm_cmplt_ps(a, b); }
 inline Vec vGreater(Vec a, Vec b) { return _mm_cmpgt_ps(a, b); }
@@ -122,6 +133,9 @@ inline Vec vSubAdd(Vec a, Vec b) { return _mm_add_ps(a, _mm_xor_ps(b, _mm_setr_p
 #endif
 
 inline Vec vSwapPairs(Vec v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
+
+// All ones where the sign bit is set (-0.0 and negative NaNs included).
+inline Vec vSignMask(Vec v) { return _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(v), 31)); }
 
 inline void vLoadPairs(const float* p, Vec& re, Vec& im)
 {
@@ -463,11 +477,68 @@ void magnitude(float* out, const float* packed, int pairs)
     }
 }
 
+// atan2(y, x) in lanes, within a few roundings of the runtime library's atan2f
+// and with its results for zeros, infinities and NaN. The smaller magnitude
+// over the larger gives t in [0, 1]; above tan(pi/8), atan(t) = pi/4 +
+// atan((t - 1)/(t + 1)), formed in one division; then the odd polynomial of
+// the single-precision arctangent, and the octant and quadrant steps.
+inline Vec vAtan2(Vec y, Vec x)
+{
+    const Vec signBit = vSet(-0.0f);
+    const Vec one = vSet(1.0f);
+    const Vec infinity = vSet(__builtin_inff());
+    const Vec ax = vAndNot(signBit, x);
+    const Vec ay = vAndNot(signBit, y);
+    const Vec swapped = vGreater(ay, ax);
+    Vec num = vSelect(swapped, ax, ay);
+    Vec den = vSelect(swapped, ay, ax);
+    // 0/0 and inf/inf stand for the limits 0 and 1 along the axes and diagonals.
+    const Vec bothZero = vAnd(vEqual(ax, vZero()), vEqual(ay, vZero()));
+    const Vec bothInfinite = vAnd(vEqual(ax, infinity), vEqual(ay, infinity));
+    num = vSelect(bothInfinite, one, num);
+    den = vSelect(vOr(bothZero, bothInfinite), one, den);
+    // Keeps num + den finite.
+    const Vec scale = vSelect(vGreater(den, vSet(1e38f)), vSet(0.25f), one);
+    num = vMul(num, scale);
+    den = vMul(den, scale);
+
+    const Vec reduced = vGreater(num, vMul(den, vSet(0.414213562f)));
+    const Vec t = vDiv(vSelect(reduced, vSub(num, den), num), vSelect(reduced, vAdd(num, den), den));
+    const Vec z = vMul(t, t);
+    Vec p = vSub(vMul(vSet(8.05374449538e-2f), z), vSet(1.38776856032e-1f));
+    p = vAdd(vMul(p, z), vSet(1.99777106478e-1f));
+    p = vSub(vMul(p, z), vSet(3.33329491539e-1f));
+    p = vAdd(vMul(vMul(p, z), t), t);
+
+    Vec angle = vAdd(vAnd(reduced, vSet(0.785398163f)), p);
+    angle = vSelect(swapped, vSub(vSet(1.57079637f), angle), angle);
+    angle = vSelect(vSignMask(x), vSub(vSet(kPi), angle), angle);
+    return vOr(angle, vAnd(y, signBit));
+}
+
+// Every bin goes through the same lanes, the last ones through a padded
+// copy, so that a bin's phase does not depend on where it stands.
 void phase(float* out, const float* packed, int pairs)
 {
     out[0] = kPi;
-    for (int k = 1; k < pairs; ++k)
-        out[k] = __builtin_atan2f(packed[2 * k + 1], packed[2 * k]);
+    int k = 1;
+    for (; k + kLanes <= pairs; k += kLanes)
+    {
+        Vec re, im;
+        vLoadPairs(packed + 2 * k, re, im);
+        vStore(out + k, vAtan2(im, re));
+    }
+    if (k >= pairs)
+        return;
+    float rest[2 * kLanes] = {};
+    float angles[kLanes];
+    for (int j = 0; j < 2 * (pairs - k); ++j)
+        rest[j] = packed[2 * k + j];
+    Vec re, im;
+    vLoadPairs(rest, re, im);
+    vStore(angles, vAtan2(im, re));
+    for (int j = 0; j < pairs - k; ++j)
+        out[k + j] = angles[j];
 }
 
 void wrapPhase(float* out, const float* in, int count)

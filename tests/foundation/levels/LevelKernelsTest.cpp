@@ -69,7 +69,13 @@ enum class Check
     kExact,
     // the slot's single result within the rounding of a reordered float sum
     kSum,
+    // within kPhaseUlps of the runtime library's atan2f, signs of zero kept
+    kPhase,
 };
+
+// The lane arctangent of the levels against atan2f: at most 3 ulps over
+// millions of random bins; one more for margin.
+constexpr int kPhaseUlps = 4;
 
 struct Slot
 {
@@ -219,9 +225,9 @@ const Slot kSlots[] = {
     {"24 vnlfMulComplex", Check::kExact, true, [](Workspace& w, int n) { TABLE.vnlfMulComplex(w.p[kA], w.p[kB], n); },
      writesPairsInA, nullptr},
     {"25 vnlfNoOp", Check::kExact, true, [](Workspace&, int) { TABLE.vnlfNoOp(); }, [](int) { return Writes{}; }, nullptr},
-    {"26 vnlfPhase", Check::kExact, true, [](Workspace& w, int n) { TABLE.vnlfPhase(w.p[kOut1], w.p[kA], n); },
+    {"26 vnlfPhase", Check::kPhase, true, [](Workspace& w, int n) { TABLE.vnlfPhase(w.p[kOut1], w.p[kA], n); },
      writesPerPairOut1, nullptr},
-    {"26 vnlfPhase in place", Check::kExact, true, [](Workspace& w, int n) { TABLE.vnlfPhase(w.p[kA], w.p[kA], n); },
+    {"26 vnlfPhase in place", Check::kPhase, true, [](Workspace& w, int n) { TABLE.vnlfPhase(w.p[kA], w.p[kA], n); },
      writesPerPairInPlace, nullptr},
     {"27 vnlfMulAddComplex", Check::kExact, true,
      [](Workspace& w, int n) { TABLE.vnlfMulAddComplex(w.p[kC], w.p[kA], w.p[kB], n); },
@@ -355,6 +361,16 @@ bool sameResult(std::uint32_t a, std::uint32_t b)
     return a == b || (std::isnan(asFloat(a)) && std::isnan(asFloat(b)));
 }
 
+bool withinUlps(std::uint32_t a, std::uint32_t b, int ulps)
+{
+    if (sameResult(a, b))
+        return true;
+    if ((a >> 31) != (b >> 31) || std::isnan(asFloat(a)) || std::isnan(asFloat(b)))
+        return false;
+    const std::int64_t distance = static_cast<std::int64_t>(a) - static_cast<std::int64_t>(b);
+    return (distance < 0 ? -distance : distance) <= ulps;
+}
+
 // A reordered float sum of n terms lies within n·2^-24·scale of the sequential
 // one; past 1e37 an intermediate overflow depends on the order.
 bool sumWithinRounding(float generic, float level, int n, double scale)
@@ -405,10 +421,19 @@ std::string describe(const Slot& slot, int level, const KernelRun& run)
                     return ::testing::AssertionFailure() << "buffer " << b << " float " << i << " written outside the result";
                 continue;
             }
-            const bool same = slot.check == Check::kExact
-                                  ? sameResult(generic[at], level[at])
-                                  : sumWithinRounding(asFloat(generic[at]), asFloat(level[at]), run.count,
-                                                      slot.scale(w, run.count));
+            bool same = false;
+            switch (slot.check)
+            {
+            case Check::kExact:
+                same = sameResult(generic[at], level[at]);
+                break;
+            case Check::kSum:
+                same = sumWithinRounding(asFloat(generic[at]), asFloat(level[at]), run.count, slot.scale(w, run.count));
+                break;
+            case Check::kPhase:
+                same = withinUlps(generic[at], level[at], kPhaseUlps);
+                break;
+            }
             if (!same)
                 return ::testing::AssertionFailure() << "buffer " << b << " float " << i << ": " << asFloat(level[at])
                                                      << ", generic " << asFloat(generic[at]);
@@ -463,6 +488,53 @@ TEST_P(LevelKernels, EverySlotAgreesWithTheGenericLevel)
                 ADD_FAILURE() << describe(slot, level, runs[r]) << ": " << result.message();
             }
         }
+    }
+}
+
+// Bins all around the circle at magnitudes from the smallest normal float to
+// near the largest, and the axes, where the angle is exact.
+TEST_P(LevelKernels, PhaseFollowsTheRuntimeArcTangent)
+{
+    const int level = GetParam();
+    vnlfInit(level);
+    if (vnlfGetLevel() != level)
+        GTEST_SKIP() << "the processor does not support level " << level;
+    const float radii[] = {1.2e-38f, 1e-3f, 1.0f, 1e3f, 3e38f};
+    constexpr int kAngles = 4096;
+    std::vector<float> packed(2 * (kAngles + 1));
+    std::vector<float> phases(kAngles + 1);
+    for (const float radius : radii)
+    {
+        for (int k = 1; k <= kAngles; ++k)
+        {
+            const double angle = -M_PI + 2.0 * M_PI * (k - 0.5) / kAngles;
+            packed[2 * k] = static_cast<float>(radius * std::cos(angle));
+            packed[2 * k + 1] = static_cast<float>(radius * std::sin(angle));
+        }
+        vnlfFunctionTable.vnlfPhase(phases.data(), packed.data(), kAngles + 1);
+        for (int k = 1; k <= kAngles; ++k)
+        {
+            const float expected = std::atan2(packed[2 * k + 1], packed[2 * k]);
+            ASSERT_TRUE(withinUlps(__builtin_bit_cast(std::uint32_t, expected), __builtin_bit_cast(std::uint32_t, phases[k]),
+                                   kPhaseUlps))
+                << "radius " << radius << ", bin " << k << ": " << phases[k] << ", atan2f " << expected;
+        }
+    }
+
+    struct Axis
+    {
+        float re, im, phase;
+    } const axes[] = {{1, 0, 0},         {-1, 0, kPi},       {0, 1, kPi / 2},     {0, -1, -kPi / 2},
+                      {-0.0f, 0, kPi},   {0, -0.0f, -0.0f},  {-1, -0.0f, -kPi},  {kInf, 1, 0},
+                      {-kInf, 1, kPi},   {1, kInf, kPi / 2}, {0, 0, 0},          {-kInf, -kInf, -2.3561945f}};
+    for (const Axis& a : axes)
+    {
+        const float bins[4] = {5, 7, a.re, a.im};
+        float out[2];
+        vnlfFunctionTable.vnlfPhase(out, bins, 2);
+        EXPECT_EQ(out[0], kPi);
+        EXPECT_EQ(__builtin_bit_cast(std::uint32_t, out[1]), __builtin_bit_cast(std::uint32_t, a.phase))
+            << "(" << a.re << ", " << a.im << "): " << out[1];
     }
 }
 
