@@ -48,6 +48,8 @@ public:
     const int* peaks() const { return m_peaks; }
     const int* regionPeak() const { return m_regionPeak; }
     const float* rotation() const { return m_rotation; }
+    // Per peak of the last frame: +1 restarts from the analysis phase, -1 propagates.
+    const float* resetFlags() const { return m_resetFlag; }
     const float* synthesisSpectrum(int channel) const { return m_channel[channel].synthSpectrum; }
     int maxBin() const { return m_maxBin; }
     int frameCount() const { return m_frameCount; }

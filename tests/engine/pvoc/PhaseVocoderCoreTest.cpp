@@ -1,0 +1,233 @@
+#include "engine/CPhaseVocoderCore.h"
+#include "tests/support/HookFailureInjector.h"
+#include "tests/support/SineFit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int kFft = 4096;
+constexpr int kHop = 512;
+
+struct CoreDeleter
+{
+    void operator()(CPhaseVocoderCore* core) const { destroyPhaseVocoderCore(core); }
+};
+using CorePtr = std::unique_ptr<CPhaseVocoderCore, CoreDeleter>;
+
+CorePtr makeCore(int channels, int outputHop = kHop)
+{
+    CPhaseVocoderCore* core = nullptr;
+    EXPECT_EQ(createPhaseVocoderCore(&core), kStatusOk);
+    EXPECT_EQ(core->initialise(kFft, outputHop, kHop, outputHop, 1, channels), kStatusOk);
+    return CorePtr(core);
+}
+
+// Feeds per-channel signals to the core one hop at a time, as the
+// stretcher does; `inspect` runs after every stage call.
+class CoreDriver
+{
+public:
+    CoreDriver(CPhaseVocoderCore& core, std::vector<std::vector<float>> signals, int outputHop)
+        : m_core(core), m_signals(std::move(signals)),
+          m_output(m_signals.size(), std::vector<float>(static_cast<std::size_t>(outputHop)))
+    {
+    }
+
+    template <class Inspect>
+    void hop(Inspect inspect)
+    {
+        std::vector<const float*> in;
+        std::vector<float*> out;
+        for (std::size_t c = 0; c < m_signals.size(); ++c)
+        {
+            in.push_back(m_signals[c].data() + m_position);
+            out.push_back(m_output[c].data());
+        }
+        const int stages = CPhaseVocoderCore::kStagesPerChannel * static_cast<int>(m_signals.size());
+        for (int index = 0; index < stages; ++index)
+        {
+            m_core.processStage(in.data(), out.data(), index);
+            inspect(index);
+        }
+        m_position += kHop;
+    }
+
+    void hop()
+    {
+        hop([](int) {});
+    }
+
+private:
+    CPhaseVocoderCore& m_core;
+    std::vector<std::vector<float>> m_signals;
+    std::vector<std::vector<float>> m_output;
+    int m_position = 0;
+};
+
+std::vector<float> noise(int count, unsigned seed, float amplitude)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
+    std::vector<float> x(static_cast<std::size_t>(count));
+    for (float& v : x)
+        v = uniform(generator);
+    return x;
+}
+
+std::vector<float> sines(int count, std::initializer_list<double> frequencies, double phase)
+{
+    std::vector<float> x(static_cast<std::size_t>(count), 0.0f);
+    for (double f : frequencies)
+    {
+        const std::vector<float> tone = SineFit::tone(count, f, 0.2, phase * f * 100.0);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] += tone[i];
+    }
+    return x;
+}
+} // namespace
+
+TEST(PhaseVocoderCore, RefusesSizesItCannotProcess)
+{
+    struct Case
+    {
+        int window, outputHop, inputHop, normHop, oversampling, channels;
+    };
+    const Case cases[] = {{3000, 512, 512, 512, 1, 1}, {4, 1, 1, 1, 1, 1},      {4096, 0, 512, 512, 1, 1},
+                          {4096, 512, 5000, 512, 1, 1}, {4096, 512, 512, 512, 3, 1}, {4096, 512, 512, 512, 1, 0}};
+    for (const Case& c : cases)
+    {
+        CPhaseVocoderCore* core = nullptr;
+        ASSERT_EQ(createPhaseVocoderCore(&core), kStatusOk);
+        EXPECT_EQ(core->initialise(c.window, c.outputHop, c.inputHop, c.normHop, c.oversampling, c.channels),
+                  kStatusInvalidArgument)
+            << c.window << " " << c.inputHop << " " << c.channels;
+        destroyPhaseVocoderCore(core);
+    }
+    CorePtr core = makeCore(1);
+    EXPECT_EQ(core->setHops(2048, 512, 512, 512, 1.0f), kStatusInvalidArgument);
+    EXPECT_EQ(core->setHops(kFft, 512, 0, 512, 1.0f), kStatusInvalidArgument);
+}
+
+// A failed allocation either raises (the structure and its index arrays) or
+// reports kStatusOutOfMemory (every other buffer); nothing leaks either way.
+TEST(PhaseVocoderCore, FailedAllocationsLeakNothing)
+{
+    for (long failAt = 1;; ++failAt)
+    {
+        HookFailureInjector injector(failAt);
+        CPhaseVocoderCore* core = nullptr;
+        VnlStatus status = kStatusOk;
+        try
+        {
+            createPhaseVocoderCore(&core);
+            status = core->initialise(kFft, kHop, kHop, kHop, 1, 3);
+        }
+        catch (const std::bad_alloc&)
+        {
+            status = kStatusOutOfMemory;
+        }
+        destroyPhaseVocoderCore(core);
+        EXPECT_EQ(injector.liveBlocks(), 0) << failAt;
+        if (!injector.failed())
+        {
+            EXPECT_EQ(status, kStatusOk);
+            break;
+        }
+        EXPECT_EQ(status, kStatusOutOfMemory) << failAt;
+    }
+}
+
+TEST(PhaseVocoderCore, BinsFromTheBandLimitUpAreSilent)
+{
+    CorePtr core = makeCore(1);
+    CoreDriver driver(*core, {noise(kFft * 4, 7, 0.5f)}, kHop);
+    core->setMaxBin(186);
+    for (int frame = 0; frame < 4; ++frame)
+        driver.hop();
+    const float* synth = core->synthesisSpectrum(0);
+    EXPECT_EQ(synth[1], 0.0f) << "Nyquist";
+    float below = 0.0f;
+    for (int i = 2; i < 2 * 186; ++i)
+        below = std::max(below, std::fabs(synth[i]));
+    EXPECT_GT(below, 0.0f);
+    for (int i = 2 * 186; i < kFft; ++i)
+        ASSERT_EQ(synth[i], 0.0f) << "index " << i;
+    EXPECT_EQ(core->peaks()[core->peakCount() - 1], 185);
+}
+
+// Every channel turns its peak bins by the rotation the reference channel
+// chose for them, so the phase differences between channels survive.
+TEST(PhaseVocoderCore, EveryChannelTakesTheReferenceRotations)
+{
+    const int outputHop = 768;
+    CorePtr core = makeCore(4, outputHop);
+    ASSERT_EQ(core->setHops(kFft, outputHop, kHop, outputHop, 1.5f), kStatusOk);
+    const int length = kFft * 4;
+    CoreDriver driver(*core,
+                      {sines(length, {0.01, 0.023, 0.041}, 0.0), sines(length, {0.01}, 1.0),
+                       sines(length, {0.023}, 2.0), sines(length, {0.041, 0.01}, 3.0)},
+                      outputHop);
+    std::vector<float> reference(kFft / 2);
+    int compared = 0;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        driver.hop([&](int index) {
+            if (index % CPhaseVocoderCore::kStagesPerChannel != 3)
+                return;
+            for (int j = 0; j < core->peakCount(); ++j)
+            {
+                const int bin = core->peaks()[j];
+                if (index == 3)
+                    reference[static_cast<std::size_t>(bin)] = core->rotation()[bin];
+                else
+                {
+                    EXPECT_NEAR(core->rotation()[bin], reference[static_cast<std::size_t>(bin)], 2e-5f)
+                        << "stage " << index << " bin " << bin;
+                    ++compared;
+                }
+            }
+        });
+    }
+    EXPECT_GT(compared, 100);
+}
+
+// After a reset every peak restarts from its analysis phase; a steady tone
+// then propagates its phase, and a loud burst restarts it.
+TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
+{
+    CorePtr core = makeCore(1, 768);
+    ASSERT_EQ(core->setHops(kFft, 768, kHop, 768, 1.5f), kStatusOk);
+    const int frames = 14;
+    const int length = kHop * frames;
+    std::vector<float> signal = SineFit::tone(length, 0.02, 0.5);
+    const std::vector<float> burst = noise(length, 3, 8.0f);
+    const int burstFrame = 10;
+    for (int i = kHop * burstFrame; i < length; ++i)
+        signal[static_cast<std::size_t>(i)] += burst[static_cast<std::size_t>(i)];
+    CoreDriver driver(*core, {signal}, 768);
+    const int toneBin = static_cast<int>(std::lround(0.02 * kFft));
+    auto flagAt = [&](int bin) {
+        for (int j = 0; j < core->peakCount(); ++j)
+            if (std::abs(core->peaks()[j] - bin) <= 1)
+                return core->resetFlags()[j];
+        return 0.0f;
+    };
+    std::vector<float> flags;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        driver.hop();
+        flags.push_back(flagAt(toneBin));
+    }
+    EXPECT_EQ(flags[0], 1.0f);
+    for (int frame = 5; frame < burstFrame; ++frame)
+        EXPECT_EQ(flags[static_cast<std::size_t>(frame)], -1.0f) << frame;
+    EXPECT_NE(std::find(flags.begin() + burstFrame, flags.end(), 1.0f), flags.end());
+}
