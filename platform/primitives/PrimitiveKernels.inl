@@ -5,8 +5,10 @@
 // linkage could be merged with a copy compiled for a higher level and then
 // run on a processor that lacks its instructions.
 //
-// Element-wise kernels give the generic level's results bit for bit; the sums
-// of mean, standard deviation and dot product run in parallel lanes.
+// Element-wise kernels give the generic level's results bit for bit, but for
+// the exponential, the logarithm and the phase, which run in lanes within a
+// few roundings of the runtime library; the sums of mean, standard deviation
+// and dot product run in parallel lanes.
 // Loads and stores are unaligned throughout: callers pass offset pointers.
 
 #include "platform/primitives/PrimitiveKernelSet.h"
@@ -58,8 +60,32 @@ inline Vec vDupImag(Vec v) { return _mm256_movehdup_ps(v); }
 inline Vec vSwapPairs(Vec v) { return _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1)); }
 inline Vec vSubAdd(Vec a, Vec b) { return _mm256_addsub_ps(a, b); }
 
-// All ones where the sign bit is set (-0.0 and negative NaNs included), by
-// 128-bit halves: AVX has no 256-bit integer shifts.
+inline Vec vMin(Vec a, Vec b) { return _mm256_min_ps(a, b); }
+inline Vec vUnordered(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
+
+// The integer steps below run on 128-bit halves: AVX has no 256-bit integer
+// arithmetic.
+
+// 2^n for whole n in [-126, 127].
+inline Vec vPow2(Vec n)
+{
+    const __m256i whole = _mm256_cvttps_epi32(n);
+    const __m128i bias = _mm_set1_epi32(127);
+    const __m128i low = _mm_slli_epi32(_mm_add_epi32(_mm256_castsi256_si128(whole), bias), 23);
+    const __m128i high = _mm_slli_epi32(_mm_add_epi32(_mm256_extractf128_si256(whole, 1), bias), 23);
+    return _mm256_castsi256_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(low), high, 1));
+}
+
+// The biased exponent field of a non-negative x, as a float.
+inline Vec vExponentField(Vec x)
+{
+    const __m256i bits = _mm256_castps_si256(x);
+    const __m128i low = _mm_srli_epi32(_mm256_castsi256_si128(bits), 23);
+    const __m128i high = _mm_srli_epi32(_mm256_extractf128_si256(bits, 1), 23);
+    return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(low), high, 1));
+}
+
+// All ones where the sign bit is set (-0.0 and negative NaNs included).
 inline Vec vSignMask(Vec v)
 {
     const __m128i low = _mm_srai_epi32(_mm_castps_si128(_mm256_castps256_ps128(v)), 31);
@@ -136,6 +162,19 @@ inline Vec vSwapPairs(Vec v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 
 
 // All ones where the sign bit is set (-0.0 and negative NaNs included).
 inline Vec vSignMask(Vec v) { return _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(v), 31)); }
+
+inline Vec vMin(Vec a, Vec b) { return _mm_min_ps(a, b); }
+inline Vec vUnordered(Vec a, Vec b) { return _mm_cmpunord_ps(a, b); }
+
+// 2^n for whole n in [-126, 127].
+inline Vec vPow2(Vec n)
+{
+    const __m128i biased = _mm_add_epi32(_mm_cvttps_epi32(n), _mm_set1_epi32(127));
+    return _mm_castsi128_ps(_mm_slli_epi32(biased, 23));
+}
+
+// The biased exponent field of a non-negative x, as a float.
+inline Vec vExponentField(Vec x) { return _mm_cvtepi32_ps(_mm_srli_epi32(_mm_castps_si128(x), 23)); }
 
 inline void vLoadPairs(const float* p, Vec& re, Vec& im)
 {
@@ -364,10 +403,84 @@ void absolute(float* p, int count)
         p[i] = __builtin_fabsf(p[i]);
 }
 
+// e^x in lanes, within a few roundings of the runtime library's expf, with its
+// results for infinities, NaN, overflow and the denormal range: n = round(x /
+// ln 2), the rest reduced by ln 2 in two parts, the polynomial of the
+// single-precision exponential, then the scale 2^n in two normal factors so
+// that a denormal result is rounded once.
+inline Vec vExp(Vec x)
+{
+    x = vMin(vSet(89.0f), vMax(vSet(-104.0f), x));
+    const Vec n = vFloor(vAdd(vMul(x, vSet(1.44269504f)), vSet(0.5f)));
+    Vec r = vSub(x, vMul(n, vSet(0.693359375f)));
+    r = vSub(r, vMul(n, vSet(-2.12194440e-4f)));
+    const Vec z = vMul(r, r);
+    Vec p = vAdd(vMul(vSet(1.9875691500e-4f), r), vSet(1.3981999507e-3f));
+    p = vAdd(vMul(p, r), vSet(8.3334519073e-3f));
+    p = vAdd(vMul(p, r), vSet(4.1665795894e-2f));
+    p = vAdd(vMul(p, r), vSet(1.6666665459e-1f));
+    p = vAdd(vMul(p, r), vSet(5.0000001201e-1f));
+    p = vAdd(vAdd(vMul(p, z), r), vSet(1.0f));
+    const Vec half = vFloor(vMul(n, vSet(0.5f)));
+    return vMul(vMul(p, vPow2(half)), vPow2(vSub(n, half)));
+}
+
+// The natural logarithm in lanes, within a few roundings of logf and with its
+// results for zeros, negatives, infinity, NaN and denormals: x = m·2^e with m
+// in [sqrt(1/2), sqrt(2)), the polynomial of the single-precision logarithm
+// in m - 1, and e·ln 2 added in two parts.
+inline Vec vLog(Vec x)
+{
+    const Vec one = vSet(1.0f);
+    const Vec denormal = vLess(x, vSet(1.17549435e-38f));
+    const Vec normal = vSelect(denormal, vMul(x, vSet(8388608.0f)), x);
+    Vec e = vSub(vExponentField(normal), vSelect(denormal, vSet(149.0f), vSet(126.0f)));
+    Vec m = vOr(vAnd(normal, vSet(__builtin_bit_cast(float, 0x007fffffu))), vSet(0.5f));
+    const Vec below = vLess(m, vSet(0.707106781f));
+    e = vSub(e, vAnd(below, one));
+    m = vSub(vAdd(m, vAnd(below, m)), one);
+    const Vec z = vMul(m, m);
+    Vec y = vSub(vMul(vSet(7.0376836292e-2f), m), vSet(1.1514610310e-1f));
+    y = vAdd(vMul(y, m), vSet(1.1676998740e-1f));
+    y = vSub(vMul(y, m), vSet(1.2420140846e-1f));
+    y = vAdd(vMul(y, m), vSet(1.4249322787e-1f));
+    y = vSub(vMul(y, m), vSet(1.6668057665e-1f));
+    y = vAdd(vMul(y, m), vSet(2.0000714765e-1f));
+    y = vSub(vMul(y, m), vSet(2.4999993993e-1f));
+    y = vAdd(vMul(y, m), vSet(3.3333331174e-1f));
+    y = vMul(vMul(y, m), z);
+    y = vAdd(y, vMul(e, vSet(-2.12194440e-4f)));
+    y = vSub(y, vMul(z, vSet(0.5f)));
+    Vec result = vAdd(vAdd(m, y), vMul(e, vSet(0.693359375f)));
+
+    const Vec infinity = vSet(__builtin_inff());
+    result = vSelect(vEqual(x, vZero()), vSub(vZero(), infinity), result);
+    result = vSelect(vLess(x, vZero()), vSet(__builtin_nanf("")), result);
+    result = vSelect(vOr(vEqual(x, infinity), vUnordered(x, x)), x, result);
+    return result;
+}
+
+// Applies a lane function in place to count floats; the last ones go through
+// a padded copy, so that an element's result does not depend on its position.
+template <class Lanes>
+void inLanes(float* p, int count, Lanes lanes)
+{
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes)
+        vStore(p + i, lanes(vLoad(p + i)));
+    if (i >= count)
+        return;
+    float rest[kLanes];
+    for (int j = 0; j < kLanes; ++j)
+        rest[j] = i + j < count ? p[i + j] : 1.0f;
+    vStore(rest, lanes(vLoad(rest)));
+    for (int j = 0; i + j < count; ++j)
+        p[i + j] = rest[j];
+}
+
 void exponential(float* p, int count)
 {
-    for (int i = 0; i < count; ++i)
-        p[i] = __builtin_expf(p[i]);
+    inLanes(p, count, [](Vec x) { return vExp(x); });
 }
 
 void squareRoot(float* p, int count)
@@ -381,11 +494,9 @@ void squareRoot(float* p, int count)
 
 void thresholdLog(float* p, float level, float value, int count)
 {
-    for (int i = 0; i < count; ++i)
-    {
-        const float x = level > p[i] ? value : p[i];
-        p[i] = __builtin_logf(x);
-    }
+    const Vec lv = vSet(level);
+    const Vec vv = vSet(value);
+    inLanes(p, count, [lv, vv](Vec x) { return vLog(vSelect(vGreater(lv, x), vv, x)); });
 }
 
 void thresholdBelow(float* p, float level, float value, int count)

@@ -69,12 +69,15 @@ enum class Check
     kExact,
     // the slot's single result within the rounding of a reordered float sum
     kSum,
-    // within kPhaseUlps of the runtime library's atan2f, signs of zero kept
-    kPhase,
+    // within the slot's ulps of the runtime library's function, signs of zero
+    // kept: the levels' exponential, logarithm and arctangent run in lanes
+    kUlps,
 };
 
-// The lane arctangent of the levels against atan2f: at most 3 ulps over
-// millions of random bins; one more for margin.
+// Measured over every 613th float pattern: the lane exponential and logarithm
+// at most 1 ulp from expf and logf; over millions of random bins the lane
+// arctangent at most 3 ulps from atan2f. One more each for margin.
+constexpr int kExpLogUlps = 2;
 constexpr int kPhaseUlps = 4;
 
 struct Slot
@@ -86,6 +89,8 @@ struct Slot
     Writes (*writes)(int n);
     // For kSum: the magnitude that bounds the rounding of the sum (double).
     double (*scale)(const Workspace& w, int n);
+    // For kUlps: the distance allowed.
+    int ulps = 0;
 };
 
 int atLeast(int n, int floor)
@@ -188,10 +193,12 @@ const Slot kSlots[] = {
     {"13 vnlfMulAdd", Check::kExact, true, [](Workspace& w, int n) { TABLE.vnlfMulAdd(w.p[kA], w.p[kB], w.p[kC], n); },
      writesA, nullptr},
     {"14 vnlfAbs", Check::kExact, true, [](Workspace& w, int n) { TABLE.vnlfAbs(w.p[kA], n); }, writesA, nullptr},
-    {"15 vnlfExp", Check::kExact, true, [](Workspace& w, int n) { TABLE.vnlfExp(w.p[kA], n); }, writesA, nullptr},
+    {"15 vnlfExp", Check::kUlps, true, [](Workspace& w, int n) { TABLE.vnlfExp(w.p[kA], n); }, writesA, nullptr,
+     kExpLogUlps},
     {"16 vnlfSqrt", Check::kExact, true, [](Workspace& w, int n) { TABLE.vnlfSqrt(w.p[kA], n); }, writesA, nullptr},
-    {"17 vnlfThresholdLog", Check::kExact, true,
-     [](Workspace& w, int n) { TABLE.vnlfThresholdLog(w.p[kA], kThresholdLevel, kThresholdValue, n); }, writesA, nullptr},
+    {"17 vnlfThresholdLog", Check::kUlps, true,
+     [](Workspace& w, int n) { TABLE.vnlfThresholdLog(w.p[kA], kThresholdLevel, kThresholdValue, n); }, writesA, nullptr,
+     kExpLogUlps},
     {"18 vnlfDotProduct", Check::kSum, true,
      [](Workspace& w, int n) { TABLE.vnlfDotProduct(w.p[kA], w.p[kB], w.p[kOut1], n); }, writesOneResult, dotScale},
     {"19 vnlfThresholdBelow", Check::kExact, true,
@@ -225,10 +232,10 @@ const Slot kSlots[] = {
     {"24 vnlfMulComplex", Check::kExact, true, [](Workspace& w, int n) { TABLE.vnlfMulComplex(w.p[kA], w.p[kB], n); },
      writesPairsInA, nullptr},
     {"25 vnlfNoOp", Check::kExact, true, [](Workspace&, int) { TABLE.vnlfNoOp(); }, [](int) { return Writes{}; }, nullptr},
-    {"26 vnlfPhase", Check::kPhase, true, [](Workspace& w, int n) { TABLE.vnlfPhase(w.p[kOut1], w.p[kA], n); },
-     writesPerPairOut1, nullptr},
-    {"26 vnlfPhase in place", Check::kPhase, true, [](Workspace& w, int n) { TABLE.vnlfPhase(w.p[kA], w.p[kA], n); },
-     writesPerPairInPlace, nullptr},
+    {"26 vnlfPhase", Check::kUlps, true, [](Workspace& w, int n) { TABLE.vnlfPhase(w.p[kOut1], w.p[kA], n); },
+     writesPerPairOut1, nullptr, kPhaseUlps},
+    {"26 vnlfPhase in place", Check::kUlps, true, [](Workspace& w, int n) { TABLE.vnlfPhase(w.p[kA], w.p[kA], n); },
+     writesPerPairInPlace, nullptr, kPhaseUlps},
     {"27 vnlfMulAddComplex", Check::kExact, true,
      [](Workspace& w, int n) { TABLE.vnlfMulAddComplex(w.p[kC], w.p[kA], w.p[kB], n); },
      [](int n) {
@@ -430,8 +437,8 @@ std::string describe(const Slot& slot, int level, const KernelRun& run)
             case Check::kSum:
                 same = sumWithinRounding(asFloat(generic[at]), asFloat(level[at]), run.count, slot.scale(w, run.count));
                 break;
-            case Check::kPhase:
-                same = withinUlps(generic[at], level[at], kPhaseUlps);
+            case Check::kUlps:
+                same = withinUlps(generic[at], level[at], slot.ulps);
                 break;
             }
             if (!same)
@@ -535,6 +542,48 @@ TEST_P(LevelKernels, PhaseFollowsTheRuntimeArcTangent)
         EXPECT_EQ(out[0], kPi);
         EXPECT_EQ(__builtin_bit_cast(std::uint32_t, out[1]), __builtin_bit_cast(std::uint32_t, a.phase))
             << "(" << a.re << ", " << a.im << "): " << out[1];
+    }
+}
+
+// Float patterns spread over the whole range, denormals included, and the
+// values where expf and logf have exact or limiting results.
+TEST_P(LevelKernels, ExpAndLogFollowTheRuntimeLibrary)
+{
+    const int level = GetParam();
+    vnlfInit(level);
+    if (vnlfGetLevel() != level)
+        GTEST_SKIP() << "the processor does not support level " << level;
+    std::vector<float> x;
+    for (std::uint32_t bits = 0; bits < 0xfffff000u; bits += 4099u)
+        x.push_back(__builtin_bit_cast(float, bits));
+    std::vector<float> e(x), l(x);
+    vnlfFunctionTable.vnlfExp(e.data(), static_cast<int>(e.size()));
+    vnlfFunctionTable.vnlfThresholdLog(l.data(), -kInf, 0.0f, static_cast<int>(l.size()));
+    for (std::size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_TRUE(withinUlps(__builtin_bit_cast(std::uint32_t, std::exp(x[i])), __builtin_bit_cast(std::uint32_t, e[i]),
+                               kExpLogUlps))
+            << "exp " << x[i] << ": " << e[i] << ", expf " << std::exp(x[i]);
+        ASSERT_TRUE(withinUlps(__builtin_bit_cast(std::uint32_t, std::log(x[i])), __builtin_bit_cast(std::uint32_t, l[i]),
+                               kExpLogUlps))
+            << "log " << x[i] << ": " << l[i] << ", logf " << std::log(x[i]);
+    }
+
+    struct Case
+    {
+        float x, exp, log;
+    } const cases[] = {{0.0f, 1.0f, -kInf},   {-0.0f, 1.0f, -kInf}, {1.0f, 2.71828175f, 0.0f}, {kInf, kInf, kInf},
+                       {-kInf, 0.0f, kNaN},   {kNaN, kNaN, kNaN},   {89.0f, kInf, 4.48863649f}, {-104.0f, 0.0f, kNaN},
+                       {-1.0f, 0.36787945f, kNaN}};
+    for (const Case& c : cases)
+    {
+        float values[2] = {c.x, c.x};
+        vnlfFunctionTable.vnlfExp(values, 1);
+        vnlfFunctionTable.vnlfThresholdLog(values + 1, -kInf, 0.0f, 1);
+        EXPECT_TRUE(sameResult(__builtin_bit_cast(std::uint32_t, values[0]), __builtin_bit_cast(std::uint32_t, c.exp)))
+            << "exp " << c.x << ": " << values[0];
+        EXPECT_TRUE(sameResult(__builtin_bit_cast(std::uint32_t, values[1]), __builtin_bit_cast(std::uint32_t, c.log)))
+            << "log " << c.x << ": " << values[1];
     }
 }
 
