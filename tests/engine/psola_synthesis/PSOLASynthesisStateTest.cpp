@@ -115,6 +115,23 @@ TEST(PSOLASynthesis, InputGrowsForACallLongerThanItsCapacity)
         ASSERT_NEAR(output[0][i], input[0][i], 5e-7f) << i;
 }
 
+TEST(PSOLASynthesis, InputThatCannotGrowIsRefusedWholeAndCanBeSentAgain)
+{
+    SynthesisRig rig(kHop, 1, 1024);
+    rig.addMarks(regularMarks(100, 6000));
+    const Signal input = testSignal(1, 6000);
+    std::vector<float> block(kHop, 7.0f);
+    {
+        HookFailureInjector injector(1);
+        EXPECT_EQ(processOnce(rig, input, 5000, block), -1);
+        EXPECT_TRUE(injector.failed());
+    }
+    EXPECT_EQ(block, std::vector<float>(kHop, 7.0f));
+    ASSERT_EQ(processOnce(rig, input, 5000, block), 0);
+    for (int i = 0; i < kHop; ++i)
+        EXPECT_NEAR(block[i], input[0][i], 5e-7f) << i;
+}
+
 TEST(PSOLASynthesis, WithoutUsableMarksProcessFailsButKeepsItsInput)
 {
     SynthesisRig rig(kHop, 1);
