@@ -1,4 +1,3 @@
-#include "engine/CPitchMarksIf.h"
 #include "tests/engine/psola_synthesis/SynthesisRig.h"
 #include "tests/support/SineFit.h"
 
@@ -6,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 namespace
