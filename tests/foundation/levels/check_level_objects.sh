@@ -5,7 +5,9 @@
 #   --own-symbols-only OBJECT...  (also implied by --vex-free) no global or weak
 #                                 symbol but the level's kernel set, so that the
 #                                 linker can never pick a level's copy of shared
-#                                 code for another level.
+#                                 code for another level. Sanitizer symbols and
+#                                 the personality routine's data word (thread
+#                                 sanitizer builds) hold no level code.
 set -eu
 mode=""
 failed=0
@@ -19,7 +21,7 @@ for arg in "$@"; do
       echo "VEX instructions in $arg:"; echo "$vex"; failed=1
     fi
   fi
-  others=$(nm --defined-only "$arg" | awk '$2 ~ /^[A-Z]$/ && $3 !~ /^primKernels/ && $3 !~ /^_*(asan|odr_asan|ubsan|tsan)/ {print $3}')
+  others=$(nm --defined-only "$arg" | awk '$2 ~ /^[A-Z]$/ && $3 !~ /^primKernels/ && $3 !~ /^_*(asan|odr_asan|ubsan|tsan)/ && $3 != "DW.ref.__gxx_personality_v0" {print $3}')
   if [ -n "$others" ]; then
     echo "Symbols other than the kernel set in $arg:"; echo "$others"; failed=1
   fi
