@@ -144,8 +144,10 @@ VnlStatus CLumoraMC::allocateBuffers()
     for (int c = 0; c < m_channels; ++c)
     {
         m_input[c] = allocateZeroedFloats(m_inCapacity);
+        if (m_input[c] == nullptr)
+            return kStatusOutOfMemory;
         float* outputBlock = allocateZeroedFloats(frontRoom + m_outCapacity);
-        if (m_input[c] == nullptr || outputBlock == nullptr)
+        if (outputBlock == nullptr)
             return kStatusOutOfMemory;
         m_output[c] = outputBlock + frontRoom;
     }

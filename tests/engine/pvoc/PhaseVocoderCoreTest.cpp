@@ -139,6 +139,7 @@ TEST(PhaseVocoderCore, FailedAllocationsLeakNothing)
         if (!injector.failed())
         {
             EXPECT_EQ(status, kStatusOk);
+            EXPECT_GT(failAt, 30);
             break;
         }
         EXPECT_EQ(status, kStatusOutOfMemory) << failAt;
