@@ -55,6 +55,14 @@ void pointAt(float* const* buffers, int channels, int offset, float** out)
         out[c] = buffers[c] + offset;
 }
 
+float* allocateZeroed(int count)
+{
+    float* const buffer = vnlfFunctionTable.vnlfAllocFloats(count);
+    if (buffer != nullptr)
+        vnlfFunctionTable.vnlfSetZero(buffer, count);
+    return buffer;
+}
+
 bool acceptableFactors(float stretch, float pitch)
 {
     return std::isfinite(stretch) && std::isfinite(pitch) && stretch > 0.0f && stretch <= kMaxStretch &&
@@ -158,30 +166,25 @@ VnlStatus ClumoraProDirect::makeResampler(int maxFrames)
 
 VnlStatus ClumoraProDirect::allocateBuffers()
 {
-    float* (*const allocate)(int) = vnlfFunctionTable.vnlfAllocFloats;
     for (int c = 0; c < m_channels; ++c)
     {
-        float** const perChannel[] = {&m_lowBand[c], &m_highBand[c], &m_leadCore[c], &m_leftover[c]};
-        for (float** buffer : perChannel)
-        {
-            *buffer = allocate(m_maxFrames);
-            if (*buffer == nullptr)
-                return kStatusOutOfMemory;
-            vnlfFunctionTable.vnlfSetZero(*buffer, m_maxFrames);
-        }
-        m_leadCore[c] += m_maxFrames / 2;
-        m_leadTail[c] = allocate(m_leadTailCapacity);
-        if (m_leadTail[c] == nullptr)
+        m_lowBand[c] = allocateZeroed(m_maxFrames);
+        m_highBand[c] = allocateZeroed(m_maxFrames);
+        m_leadCore[c] = allocateZeroed(m_maxFrames);
+        if (m_leadCore[c] != nullptr)
+            m_leadCore[c] += m_maxFrames / 2;
+        m_leftover[c] = allocateZeroed(m_maxFrames);
+        m_leadTail[c] = allocateZeroed(m_leadTailCapacity);
+        if (m_lowBand[c] == nullptr || m_highBand[c] == nullptr || m_leadCore[c] == nullptr ||
+            m_leftover[c] == nullptr || m_leadTail[c] == nullptr)
             return kStatusOutOfMemory;
-        vnlfFunctionTable.vnlfSetZero(m_leadTail[c], m_leadTailCapacity);
     }
     const long long floats = static_cast<long long>(halfFrame() + 2 * m_maxFrames) * m_channels;
     if (floats > INT_MAX)
         return kStatusOutOfMemory;
-    m_interleaved = allocate(static_cast<int>(floats));
+    m_interleaved = allocateZeroed(static_cast<int>(floats));
     if (m_interleaved == nullptr)
         return kStatusOutOfMemory;
-    vnlfFunctionTable.vnlfSetZero(m_interleaved, static_cast<int>(floats));
     m_interleaved += frameOffset(halfFrame(), m_channels);
     return kStatusOk;
 }
@@ -300,7 +303,7 @@ VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
         count = m_leftoverFrames + frames;
     }
     // Room for what the split can emit: the frames plus the hop it holds back.
-    if (m_bandFrames + count + halfFrame() > m_maxFrames)
+    if (m_bandFrames + count + halfFrame() + m_highBandLead > m_maxFrames)
         return kStatusInvalidArgument;
     m_leftoverFrames = 0;
     m_producedFrames = 0;
@@ -312,7 +315,7 @@ VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
     m_bandFrames += m_split->process(input, m_lowAt, m_highAt, count, 0.0f);
     m_stepFrames = m_bandFrames;
     if (m_blockCount == 0)
-        discardFirstHalfFrame();
+        alignBandsAtStart();
     return kStatusOk;
 }
 
@@ -324,18 +327,24 @@ void ClumoraProDirect::appendToLeftover(float** in, int frames)
         std::memcpy(m_leftover[c] + m_leftoverFrames, in[c], static_cast<std::size_t>(frames) * sizeof(float));
 }
 
-// The split's first hop belongs to the silence in front of the stream.
-void ClumoraProDirect::discardFirstHalfFrame()
+// The split's first hop belongs to the silence in front of the stream. The
+// upper band starts m_highBandLead frames of silence later, so that the
+// analysis has marks on that silence and the synthesis, which starts reading
+// as far before the stream as the core's output does, meets the stream's
+// first mark exactly where the core's output reaches it.
+void ClumoraProDirect::alignBandsAtStart()
 {
     const int dropped = std::min(halfFrame(), m_bandFrames);
     const int kept = m_bandFrames - dropped;
+    const std::size_t bytes = static_cast<std::size_t>(kept) * sizeof(float);
     for (int c = 0; c < m_channels; ++c)
     {
-        std::memmove(m_lowBand[c], m_lowBand[c] + dropped, static_cast<std::size_t>(kept) * sizeof(float));
-        std::memmove(m_highBand[c], m_highBand[c] + dropped, static_cast<std::size_t>(kept) * sizeof(float));
+        std::memmove(m_lowBand[c], m_lowBand[c] + dropped, bytes);
+        std::memmove(m_highBand[c] + m_highBandLead, m_highBand[c] + dropped, bytes);
+        vnlfFunctionTable.vnlfSetZero(m_highBand[c], m_highBandLead);
     }
     m_bandFrames = kept;
-    m_stepFrames = kept;
+    m_stepFrames = kept + m_highBandLead;
 }
 
 int ClumoraProDirect::processStep()
@@ -456,7 +465,8 @@ int ClumoraProDirect::stretchBlock()
     m_corePosition = static_cast<double>(m_core->getPosition());
     const float stretch = m_synthStretch < 1.0f ? 1.0f / m_synthStretch : m_synthStretch;
     const float lead = std::min(1.0f, stretch - 1.0f);
-    m_synthesis->setReadPosition(static_cast<double>(static_cast<float>(m_synthLead) * lead) + m_corePosition);
+    m_synthesis->setReadPosition(static_cast<double>(static_cast<float>(m_synthLead) * lead) + m_corePosition +
+                                 m_highBandLead);
 
     pointAt(m_lowBand, m_channels, m_consumedFrames, m_lowAt);
     const int result = m_core->process(m_lowAt, m_bandFrames - m_consumedFrames, m_lowBand);
@@ -573,6 +583,7 @@ int ClumoraProDirect::processFirstBlock(float** in, int frames, float** out)
 {
     m_core->setReadOffset(0);
     m_core->setPositionOffset(-2.0 * m_frameSize);
+    m_highBandLead = 2 * m_frameSize;
     const int result = runBlock(in, frames, out);
     m_leadInPending = false;
     m_tail = static_cast<int>(static_cast<float>(maxFramesNeeded() + 2 * m_frameSize) * std::max(1.0f, 1.0f / m_pitch));
@@ -756,6 +767,7 @@ void ClumoraProDirect::reset()
     m_leadFrames = 0;
     m_leadCoreOut = 0;
     m_leftoverFrames = 0;
+    m_highBandLead = 0;
     m_synthStretch = 1.0f;
     m_leadLength = m_leadTailCapacity;
     m_resampleRatio = 1.0f;

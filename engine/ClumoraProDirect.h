@@ -85,7 +85,7 @@ private:
     int leadHops() const;
     int leadStepFrames() const;
     int inputFramesFor(int outFrames) const;
-    void discardFirstHalfFrame();
+    void alignBandsAtStart();
     void appendToLeftover(float** in, int frames);
 
     int analysisStep();
@@ -131,6 +131,9 @@ private:
     int m_leadLength = 0;
     int m_leadTailCapacity;
     int m_leadCoreOut = 0;
+    // Silence ahead of the upper band's time line: the core's output starts
+    // this far before the stream.
+    int m_highBandLead = 0;
     int m_leadCoreIn = 0;
     int m_leadFrames = 0;
     int m_leftoverFrames = 0;
