@@ -8,11 +8,6 @@
 
 FakeEngine* FakeEngine::last = nullptr;
 
-__attribute__((weak)) VnlStatus createProDirect(CLumoraProDirectIf**, int, float, int)
-{
-    return kStatusOutOfMemory;
-}
-
 namespace
 {
 struct PitcherOverFake
