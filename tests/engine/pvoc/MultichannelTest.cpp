@@ -88,8 +88,10 @@ TEST(Multichannel, ThreeChannelsRunFourInternally)
         EXPECT_NEAR(SineFit::frequency(steady, span, frequencies[c]) / frequencies[c], 1.0, 1e-3) << c;
         EXPECT_NEAR(SineFit::amplitude(steady, span, frequencies[c]) / amplitudes[c], 1.0, 0.05) << c;
         for (int other = 0; other < 3; ++other)
-            if (other != c)
-                EXPECT_LT(SineFit::amplitude(steady, span, frequencies[other]), 1e-3) << c << " from " << other;
+        {
+            const double leak = other == c ? 0.0 : SineFit::amplitude(steady, span, frequencies[other]);
+            EXPECT_LT(leak, 1e-3) << c << " from " << other;
+        }
     }
 }
 
