@@ -5,6 +5,7 @@
 #include "foundation/VnlfFunctionTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace
@@ -149,12 +150,19 @@ int CResampleBase::inputFramesFor(int outFrames, float inRate, float outRate) co
     if (!(inPerOut >= 1.0f / kMaxRatio && inPerOut <= kMaxRatio))
         return 0;
     const float scaled = static_cast<float>(outFrames) * inPerOut;
+    double frames = 0.0;
     if (!m_firstCall)
-        return static_cast<int>(std::max(0.0f, std::ceil(scaled - static_cast<float>(m_carry))));
-    const double lookAhead = std::max(static_cast<double>(m_reach),
-                                      m_halfWidth * std::max(1.0, static_cast<double>(inPerOut)) + 1.0);
-    // Frames a short first call left waiting already count.
-    return static_cast<int>(std::max(0.0, std::ceil(static_cast<double>(scaled) + lookAhead) - m_carry));
+    {
+        frames = std::ceil(scaled - static_cast<float>(m_carry));
+    }
+    else
+    {
+        const double lookAhead = std::max(static_cast<double>(m_reach),
+                                          m_halfWidth * std::max(1.0, static_cast<double>(inPerOut)) + 1.0);
+        // Frames a short first call left waiting already count.
+        frames = std::ceil(static_cast<double>(scaled) + lookAhead) - m_carry;
+    }
+    return static_cast<int>(std::clamp(frames, 0.0, static_cast<double>(INT_MAX)));
 }
 
 VnlStatus createResampler(CResampleBase** out, int quality, int maxFrames, int channels, int kind, int /*flag*/)
