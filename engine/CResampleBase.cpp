@@ -57,12 +57,10 @@ void CResampleBase::restart()
     if (m_buffer != nullptr)
         std::memset(m_buffer, 0, static_cast<std::size_t>(bufferFrames() * m_channels * m_sampleBytes));
     m_origin = m_reserve;
-    m_usedReserve = 0;
     m_reach = m_initialReach;
     m_time = m_initialReach;
     m_writePos = m_initialReach;
     m_carry = 0;
-    m_creep = 0;
     m_firstCall = true;
     m_outputCount = 0;
 }
@@ -87,7 +85,6 @@ void CResampleBase::growReach(int need)
         return;
     m_reach = need;
     m_origin -= growth;
-    m_usedReserve += growth;
     m_time += growth;
     m_writePos += growth;
 }
@@ -131,9 +128,9 @@ int CResampleBase::countUp(int budget, float outPerIn)
 void CResampleBase::finishCall(int budget, int end, int outputs, double timeAfter)
 {
     m_time = timeAfter - budget;
-    m_creep = static_cast<int>(m_time - m_reach);
-    m_time -= m_creep;
-    const int shift = budget + m_creep;
+    const int creep = static_cast<int>(m_time - m_reach);
+    m_time -= creep;
+    const int shift = budget + creep;
     const long long from = (static_cast<long long>(m_origin) + shift - m_reach) * m_channels * m_sampleBytes;
     const long long to = (static_cast<long long>(m_origin) - m_reach) * m_channels * m_sampleBytes;
     const long long bytes = (static_cast<long long>(end) - shift + m_reach) * m_channels * m_sampleBytes;

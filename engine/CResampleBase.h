@@ -32,9 +32,7 @@ public:
     // Input frames the next process call needs to deliver outFrames outputs.
     int inputFramesFor(int outFrames, float inRate, float outRate) const;
 
-    int quality() const { return m_quality; }
     int maxFrames() const { return m_maxFrames; }
-    int channels() const { return m_channels; }
     int reach() const { return m_reach; }
     int lastOutputCount() const { return m_outputCount; }
 
@@ -50,7 +48,6 @@ protected:
     long long bufferFrames() const;
     // The buffer the concrete class allocated, zeroed, with its origin placed.
     void attachBuffer(void* buffer);
-    void* buffer() const { return m_buffer; }
 
     bool acceptsCall(int channels, int frames, float outPerIn) const;
     // The filter step in 1/128 table entries: stretched below a ratio of 1.
@@ -91,12 +88,10 @@ private:
     const int m_initialReach;
     void* m_buffer = nullptr;
     int m_origin;
-    int m_usedReserve = 0;
     int m_reach;
     double m_time;
     int m_writePos;
     int m_carry = 0;
-    int m_creep = 0;
     bool m_firstCall = true;
     int m_outputCount = 0;
 };
