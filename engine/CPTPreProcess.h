@@ -35,7 +35,6 @@ public:
     // Input frames the next call needs to append outputSamples samples.
     int inputFramesFor(int outputSamples) const;
 
-    int channels() const { return m_channels; }
 
 private:
     void averageChannels(const float* samples, int frames);

@@ -118,6 +118,8 @@ TEST(Resampler, TableStartsAtTheRollOffAndEndsWithZeroStep)
     // Zero crossings of the stretched sinc lie at multiples of 256 / roll-off entries.
     EXPECT_NEAR(f->impulse()[284], 0.0f, 2e-3f);
     EXPECT_NEAR(f->impulse()[567], 0.0f, 2e-3f);
+    const Resampler r16 = makeResampler(1, 256, 1);
+    EXPECT_EQ(static_cast<const CResampleInt*>(r16.get())->impulse()[0], 29567);
 }
 
 TEST(Resampler, CountsFollowTheReachAndTheRatio)
