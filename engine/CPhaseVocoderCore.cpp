@@ -77,7 +77,7 @@ CPhaseVocoderCore::~CPhaseVocoderCore()
     }
     for (float** buffer : {&m_magnitude, &m_previousMagnitude, &m_olderMagnitude, &m_phase, &m_referencePhase,
                            &m_advance, &m_rotation, &m_rotationCos, &m_rotationSin, &m_peakPhase,
-                           &m_referenceSynthesisPhase, &m_resetFlag, &m_changeRatio, &m_overlapNorm,
+                           &m_referenceSynthesisPhase, &m_resetFlag, &m_changeRatio, &m_overlapEnergy, &m_outputGain,
                            &m_expectedAdvance, &m_window, &m_work})
         fn.vnlfFreeFloats(buffer);
     for (int* indices : {m_regionPeak, m_peaks, m_peakScratch})
@@ -113,7 +113,6 @@ VnlStatus CPhaseVocoderCore::initialise(int windowLength, int outputHop, int inp
     m_normHop = normHop;
     buildExpectedAdvance();
     buildWindow(inputHop);
-    buildOverlapNorm(normHop);
     return reset();
 }
 
@@ -152,7 +151,8 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_phase, g + 1},     {&m_referencePhase, g},        {&m_advance, g},
         {&m_rotation, g},      {&m_rotationCos, g},           {&m_rotationSin, g},
         {&m_peakPhase, g + 1}, {&m_referenceSynthesisPhase, g}, {&m_resetFlag, g},
-        {&m_changeRatio, g},   {&m_overlapNorm, n},           {&m_expectedAdvance, g},
+        {&m_changeRatio, g},   {&m_overlapEnergy, n},         {&m_outputGain, n},
+        {&m_expectedAdvance, g},
         {&m_window, n},        {&m_work, m_fftLength}};
     for (const auto& [buffer, count] : shared)
         complete = (*buffer = allocateZeroedFloats(count)) != nullptr && complete;
@@ -173,13 +173,11 @@ VnlStatus CPhaseVocoderCore::setHops(int windowLength, int outputHop, int inputH
         buildWindow(inputHop);
         buildExpectedAdvance();
     }
-    if (m_frameCount == 0)
-        buildOverlapNorm(normHop);
-    else
-        renormalisePending(normHop);
     m_normHop = normHop;
     m_outputHop = outputHop;
     m_ratio = ratio;
+    if (m_frameCount == 0)
+        primeOverlapEnergy();
     return kStatusOk;
 }
 
@@ -214,32 +212,35 @@ void CPhaseVocoderCore::buildExpectedAdvance()
         m_expectedAdvance[j] = static_cast<float>(j) * perBin;
 }
 
-// Reciprocal of the window energy that overlap-add at the given hop piles on
-// each output sample; the analysis and the synthesis window both count.
-void CPhaseVocoderCore::buildOverlapNorm(int normHop)
+// The window energy that earlier frames at the normalisation hop have left
+// on each pending position, as if the stream had always run at that hop:
+// the first output is then scaled as in steady state. From there on the
+// energy of every frame is tracked as it is added, so that each output
+// sample is divided by exactly the energy that reached it, across changes of
+// hop and window too.
+void CPhaseVocoderCore::primeOverlapEnergy()
 {
     const int n = m_fftSize;
-    const int frames = n / normHop;
     for (int i = 0; i < n; ++i)
     {
-        float energy = m_window[i] * m_window[i];
-        for (int k = 1; k <= frames && i + k * normHop <= n; ++k)
-        {
-            const float w = m_window[(i + k * normHop) % n];
-            energy += w * w;
-        }
-        m_overlapNorm[i] = energy == 0.0f ? 1.0f : 1.0f / energy;
+        float energy = 0.0f;
+        for (int j = i + m_normHop; j < n; j += m_normHop)
+            energy += m_window[j] * m_window[j];
+        m_overlapEnergy[i] = energy;
     }
 }
 
-void CPhaseVocoderCore::renormalisePending(int normHop)
+// Adds this frame's analysis and synthesis windows to the energy, takes the
+// reciprocal for the samples that leave, and moves on by the output hop.
+void CPhaseVocoderCore::advanceOverlapEnergy()
 {
     const auto& fn = vnlfFunctionTable;
-    for (int c = 0; c < m_channels; ++c)
-        fn.vnlfMul(m_channel[c].overlap, m_overlapNorm, m_fftSize);
-    buildOverlapNorm(normHop);
-    for (int c = 0; c < m_channels; ++c)
-        fn.vnlfDiv(m_channel[c].overlap, m_overlapNorm, m_fftSize);
+    const int n = m_fftSize;
+    fn.vnlfMulAdd(m_overlapEnergy, m_window, m_window, n);
+    for (int i = 0; i < m_outputHop; ++i)
+        m_outputGain[i] = m_overlapEnergy[i] == 0.0f ? 1.0f : 1.0f / m_overlapEnergy[i];
+    std::memmove(m_overlapEnergy, m_overlapEnergy + m_outputHop, static_cast<std::size_t>(n - m_outputHop) * sizeof(float));
+    fn.vnlfSetZero(m_overlapEnergy + n - m_outputHop, m_outputHop);
 }
 
 int CPhaseVocoderCore::processStage(const float* const* input, float* const* output, int index)
@@ -269,9 +270,10 @@ int CPhaseVocoderCore::processStage(const float* const* input, float* const* out
     case 3:
         if (c == 0)
         {
-            const float propagationRatio = m_propagationRatio;
+            const float propagationRatio = currentPropagationRatio();
             decideTransients(propagationRatio);
             m_propagationRatio = m_ratio;
+            m_propagationInputHop = m_inputHop;
             lockReferencePeaks(propagationRatio);
         }
         else
@@ -285,6 +287,16 @@ int CPhaseVocoderCore::processStage(const float* const* input, float* const* out
         break;
     }
     return m_outputHop;
+}
+
+// This frame lies one output hop of the previous frame after it in the
+// output, but one input hop of its own after it in the input: the ratio in
+// force one frame earlier, rescaled when the input hop has changed since.
+float CPhaseVocoderCore::currentPropagationRatio() const
+{
+    if (m_propagationInputHop == 0 || m_propagationInputHop == m_inputHop)
+        return m_propagationRatio;
+    return m_propagationRatio * static_cast<float>(m_propagationInputHop) / static_cast<float>(m_inputHop);
 }
 
 // Windows the newest N samples with the frame centre moved to index 0, so that
@@ -453,14 +465,16 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     const int half = n / 2;
     float* overlap = m_channel[c].overlap;
     float* tail = m_work + m_fftLength - half;
+    if (c == 0)
+        advanceOverlapEnergy();
     m_fft->inverse(m_work, m_channel[c].synthSpectrum);
     fn.vnlfMulScalar(m_work, 0.5f, m_fftLength);
     fn.vnlfMul(tail, m_window, half);
     fn.vnlfMul(m_work, m_window + half, half);
     fn.vnlfAdd(overlap, tail, half);
     fn.vnlfAdd(overlap + half, m_work, half);
-    fn.vnlfMul(overlap, m_overlapNorm, m_normHop);
     copyFloats(output, overlap, m_outputHop);
+    fn.vnlfMul(output, m_outputGain, m_outputHop);
     std::memmove(overlap, overlap + m_outputHop, static_cast<std::size_t>(n - m_outputHop) * sizeof(float));
     fn.vnlfSetZero(overlap + n - m_outputHop, m_outputHop);
 }
@@ -471,6 +485,7 @@ VnlStatus CPhaseVocoderCore::reset()
     const int n = m_fftSize;
     const int g = m_halfLength;
     m_propagationRatio = 1.0f;
+    m_propagationInputHop = 0;
     m_maxBin = g;
     for (int c = 0; c < m_channels; ++c)
     {
@@ -489,6 +504,7 @@ VnlStatus CPhaseVocoderCore::reset()
     for (float* buffer : {m_resetFlag, m_changeRatio, m_rotation, m_rotationCos, m_rotationSin, m_advance})
         fn.vnlfSetZero(buffer, g);
     fn.vnlfSetZero(m_work, m_fftLength);
+    primeOverlapEnergy();
     return kStatusOk;
 }
 

@@ -28,8 +28,9 @@ public:
     // kStatusInvalidArgument. Called once.
     VnlStatus initialise(int windowLength, int outputHop, int inputHop, int normHop, int oversampling, int channels);
 
-    // Takes effect when a hop changes or before the first frame. Pending
-    // overlap sums move from the old output normalisation to the new one.
+    // Takes effect when a hop changes or before the first frame. Every output
+    // sample is divided by the window energy that actually reached it, so a
+    // change of hop keeps the level.
     VnlStatus setHops(int windowLength, int outputHop, int inputHop, int normHop, float ratio);
 
     // Band limit: bins from `bin` up are not resynthesised (clamped to 0 .. G).
@@ -69,12 +70,13 @@ private:
     void allocateIndexArrays();
     void buildWindow(int inputHop);
     void buildExpectedAdvance();
-    void buildOverlapNorm(int normHop);
-    void renormalisePending(int normHop);
+    void primeOverlapEnergy();
+    void advanceOverlapEnergy();
 
     void analyse(int c, const float* input, bool priming);
     void measurePhases(int c);
     void pickPeaks();
+    float currentPropagationRatio() const;
     void decideTransients(float propagationRatio);
     float regionChange(int j, const float* compare) const;
     void lockReferencePeaks(float propagationRatio);
@@ -113,8 +115,10 @@ private:
     float* m_resetFlag = nullptr;
     float* m_changeRatio = nullptr;
     float m_propagationRatio = 1.0f;
+    int m_propagationInputHop = 0;
     float m_ratio = 1.0f;
-    float* m_overlapNorm = nullptr;
+    float* m_overlapEnergy = nullptr;
+    float* m_outputGain = nullptr;
     float* m_expectedAdvance = nullptr;
     float* m_window = nullptr;
     float* m_work = nullptr;

@@ -176,3 +176,51 @@ TEST(StretchQuality, FlushWithoutInputHandsOutTheTailOnce)
     for (; call < results.size(); ++call)
         EXPECT_EQ(results[call], 0) << call;
 }
+
+struct FactorSwitch
+{
+    float before;
+    float after;
+};
+
+class StretchChange : public ::testing::TestWithParam<FactorSwitch>
+{
+};
+
+// A factor change in mid-stream keeps the level: every output sample is
+// scaled by the window energy that actually reached it, and the first frame
+// after a change of input hop advances its phases by the hops it really spans.
+TEST_P(StretchChange, KeepsTheLevelThroughTheChange)
+{
+    const FactorSwitch change = GetParam();
+    MCPtr mc = makeMC(1, kEngineMode, 256);
+    stretchBy(*mc, change.before);
+    const std::vector<float> tone = SineFit::tone(120000, 0.01, 0.3);
+    std::vector<float> block(256), output;
+    float* out[] = {block.data()};
+    int position = 0;
+    for (int call = 0; call < 240; ++call)
+    {
+        if (call == 80)
+            stretchBy(*mc, change.after);
+        const int frames = mc->getFramesNeeded();
+        float* in[] = {const_cast<float*>(tone.data()) + position};
+        position += frames;
+        ASSERT_LE(position, 120000);
+        if (mc->process(in, frames, out) == 0)
+            output.insert(output.end(), block.begin(), block.end());
+    }
+    ASSERT_GT(output.size(), 40000u);
+    const int period = 100;
+    for (std::size_t from = 3 * kTestFft; from + period < output.size(); from += period)
+    {
+        float peak = 0.0f;
+        for (std::size_t i = from; i < from + period; ++i)
+            peak = std::max(peak, std::fabs(output[i]));
+        ASSERT_NEAR(levelDb(peak, 0.3), 0.0, 0.1) << "frame " << from;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, StretchChange,
+                         ::testing::Values(FactorSwitch{1.0f, 1.5f}, FactorSwitch{1.0f, 0.5f}, FactorSwitch{1.0f, 3.0f},
+                                           FactorSwitch{3.0f, 1.0f}, FactorSwitch{2.0f, 0.5f}, FactorSwitch{0.5f, 5.0f}));
