@@ -84,9 +84,14 @@ void CEQ::applyPendingParams()
         return;
     const bool known = m_type == kLowShelf || m_type == kHighShelf || m_type == kPeak || m_type == kLowPass ||
                        m_type == kHighPass || m_type == kOnePoleLowPass;
-    if (known)
+    const Design d = known ? design(m_requestedFrequency, m_requestedGain, m_requestedQ) : Design{};
+    if (known && !isStable(d))
     {
-        const Design d = design(m_requestedFrequency, m_requestedGain, m_requestedQ);
+        // A frequency outside the band or a Q of 0 has no usable design.
+        m_bypass = true;
+    }
+    else if (known)
+    {
         m_b0 = d.b0;
         m_b1 = d.b1;
         m_b2 = d.b2;
@@ -103,6 +108,13 @@ void CEQ::applyPendingParams()
     m_gain = m_requestedGain;
     m_q = m_requestedQ;
     m_pending = false;
+}
+
+bool CEQ::isStable(const Design& d)
+{
+    const bool finite = std::isfinite(d.b0) && std::isfinite(d.b1) && std::isfinite(d.b2) && std::isfinite(d.a1) &&
+                        std::isfinite(d.a2);
+    return finite && std::fabs(d.a2) < 1.0f && std::fabs(d.a1) < 1.0f + d.a2;
 }
 
 CEQ::Design CEQ::design(float f, float gain, float q) const

@@ -42,6 +42,8 @@ private:
     Design peak(float k, float gain, float q) const;
     Design butterworth(float k, bool high) const;
     static Design onePole(float f);
+    // Finite coefficients and both poles inside the unit circle.
+    static bool isStable(const Design& d);
 
     const int m_channels;
     const int m_type;

@@ -26,8 +26,10 @@ public:
 
 // Designs (type): 0 low shelf, 1 high shelf, 2 peak, 3 Butterworth low-pass,
 // 4 Butterworth high-pass, 6 one-pole low-pass; any other type passes the
-// signal through. Type 5 has no design and is refused (kStatusInvalidArgument),
-// as are a sample rate below 1 Hz and a channel count below 1.
+// signal through, as does a design that would not be stable (a frequency
+// outside the band, a Q of 0). Type 5 has no design and is refused
+// (kStatusInvalidArgument), as are a sample rate below 1 Hz and a channel
+// count below 1.
 VnlStatus createEQ(vTESSARO::CEqIf** out, int sampleRate, int channels, int type);
 // Deletes *p and clears it; a null pointer is not an error.
 VnlStatus destroyEQ(vTESSARO::CEqIf** p);

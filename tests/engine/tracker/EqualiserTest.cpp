@@ -233,7 +233,9 @@ TEST(Equaliser, BypassedDesignsPassTheSignalAndReportTheirEdge)
         float reported;
     };
     // The tracker's high-pass: 30 Hz at 11025 Hz lies below 0.01 of the rate.
-    const Case cases[] = {{4, 11025, 30.0f, 0.0f}, {3, 11025, 5000.0f, 5512.5f}, {7, 44100, 1000.0f, 1000.0f}, {-1, 44100, 1000.0f, 1000.0f}};
+    const Case cases[] = {{4, 11025, 30.0f, 0.0f},        {3, 11025, 5000.0f, 5512.5f}, {7, 44100, 1000.0f, 1000.0f},
+                          {-1, 44100, 1000.0f, 1000.0f},   {0, 44100, 0.0f, 0.0f},       {4, 44100, 30000.0f, 0.0f},
+                          {6, 44100, 0.0f, 0.0f},          {1, 44100, NAN, NAN}};
     for (const Case& c : cases)
     {
         const Eq eq = makeEq(c.fs, 1, c.type, c.hz, 3.0f, 1.0f);
@@ -245,8 +247,21 @@ TEST(Equaliser, BypassedDesignsPassTheSignalAndReportTheirEdge)
         EXPECT_EQ(out, in) << c.type;
         float hz = -1.0f;
         eq->getParams(&hz, nullptr, nullptr);
-        EXPECT_FLOAT_EQ(hz, c.reported) << c.type;
+        if (std::isnan(c.reported))
+            EXPECT_TRUE(std::isnan(hz)) << c.type;
+        else
+            EXPECT_FLOAT_EQ(hz, c.reported) << c.type;
     }
+}
+
+TEST(Equaliser, PeakWithoutBandwidthPassesTheSignal)
+{
+    const Eq eq = makeEq(44100, 1, 2, 1000.0f, 6.0f, 0.0f);
+    const std::vector<float> in = noise(256, 9);
+    std::vector<float> x = in;
+    float* p = x.data();
+    eq->process(&p, &p, 256);
+    EXPECT_EQ(x, in);
 }
 
 TEST(Equaliser, FactoryRefusesWhatItCannotBuildAndLeaksNothing)
