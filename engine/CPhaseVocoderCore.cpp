@@ -93,7 +93,7 @@ VnlStatus CPhaseVocoderCore::initialise(int windowLength, int outputHop, int inp
     vnlfInit(-1);
     const bool validHops = outputHop >= 1 && inputHop >= 1 && normHop >= 1 && outputHop <= windowLength &&
                            inputHop <= windowLength && normHop <= windowLength;
-    if (m_channel != nullptr || windowLength < 8 || !isPowerOfTwo(windowLength) || !validHops ||
+    if (m_regionPeak != nullptr || windowLength < 8 || !isPowerOfTwo(windowLength) || !validHops ||
         !isPowerOfTwo(oversampling) || channels < 1)
         return kStatusInvalidArgument;
     m_fftSize = windowLength;
@@ -147,13 +147,12 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
             complete = (*buffer = allocateZeroedFloats(count)) != nullptr && complete;
     }
     const std::pair<float**, int> shared[] = {
-        {&m_magnitude, g + 1}, {&m_previousMagnitude, g + 1}, {&m_olderMagnitude, g + 1},
-        {&m_phase, g + 1},     {&m_referencePhase, g},        {&m_advance, g},
-        {&m_rotation, g},      {&m_rotationCos, g},           {&m_rotationSin, g},
-        {&m_peakPhase, g + 1}, {&m_referenceSynthesisPhase, g}, {&m_resetFlag, g},
-        {&m_changeRatio, g},   {&m_overlapEnergy, n},         {&m_outputGain, n},
-        {&m_expectedAdvance, g},
-        {&m_window, n},        {&m_work, m_fftLength}};
+        {&m_magnitude, g + 1},      {&m_previousMagnitude, g + 1},      {&m_olderMagnitude, g + 1},
+        {&m_phase, g + 1},          {&m_referencePhase, g},             {&m_advance, g},
+        {&m_rotation, g},           {&m_rotationCos, g},                {&m_rotationSin, g},
+        {&m_peakPhase, g},          {&m_referenceSynthesisPhase, g},    {&m_resetFlag, g},
+        {&m_changeRatio, g},        {&m_expectedAdvance, g},            {&m_window, n},
+        {&m_overlapEnergy, n},      {&m_outputGain, n},                 {&m_work, m_fftLength}};
     for (const auto& [buffer, count] : shared)
         complete = (*buffer = allocateZeroedFloats(count)) != nullptr && complete;
     return complete ? kStatusOk : kStatusOutOfMemory;
@@ -499,9 +498,9 @@ VnlStatus CPhaseVocoderCore::reset()
     }
     for (int* indices : {m_peaks, m_regionPeak, m_peakScratch})
         std::memset(indices, 0, static_cast<std::size_t>(g) * sizeof(int));
-    for (float* buffer : {m_magnitude, m_previousMagnitude, m_olderMagnitude, m_phase, m_peakPhase})
+    for (float* buffer : {m_magnitude, m_previousMagnitude, m_olderMagnitude, m_phase})
         fn.vnlfSetZero(buffer, g + 1);
-    for (float* buffer : {m_resetFlag, m_changeRatio, m_rotation, m_rotationCos, m_rotationSin, m_advance})
+    for (float* buffer : {m_peakPhase, m_resetFlag, m_changeRatio, m_rotation, m_rotationCos, m_rotationSin, m_advance})
         fn.vnlfSetZero(buffer, g);
     fn.vnlfSetZero(m_work, m_fftLength);
     primeOverlapEnergy();
