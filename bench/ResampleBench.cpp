@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -25,12 +26,14 @@ std::vector<float> stereoNoise(int frames)
 }
 
 // The engine's final resampler: quality 3, stereo, in place, 1024-frame
-// blocks. Arg: inRate / outRate in percent.
+// blocks. Args: inRate / outRate in percent, the level cap (its filter uses
+// no table operation, so the level should not matter).
 void BM_SincQuality3Stereo(benchmark::State& state)
 {
     const float ratio = static_cast<float>(state.range(0)) / 100.0f;
     CResampleBase* r = nullptr;
     createResampler(&r, 3, kBlock, 2, 0, 1);
+    vnlfInit(static_cast<int>(state.range(1)));
     const std::vector<float> input = stereoNoise(kBlock);
     std::vector<float> buffer(static_cast<std::size_t>(2 * kBlock * 3));
     for (auto _ : state)
@@ -39,9 +42,11 @@ void BM_SincQuality3Stereo(benchmark::State& state)
         benchmark::DoNotOptimize(resampleProcess(r, buffer.data(), buffer.data(), ratio, 1.0f, 2, kBlock));
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
+    state.SetLabel("level " + std::to_string(vnlfGetLevel()));
+    vnlfInit(-1);
     destroyResampler(&r);
 }
-BENCHMARK(BM_SincQuality3Stereo)->Arg(50)->Arg(100)->Arg(150)->Arg(200);
+BENCHMARK(BM_SincQuality3Stereo)->ArgsProduct({{50, 100, 150, 200}, {0, -1}});
 
 // The true-peak meter's oversampler at the generic level and at the best one
 // (its dot products go through the operation table).
