@@ -2,12 +2,12 @@
 
 #include "engine/CKKF.h"
 #include "engine/CPitchMarksIf.h"
+#include "engine/CPitchTrack.h"
 #include "engine/CSimpleFIRFilter.h"
 #include "engine/CSimpleIIRFilter.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -17,6 +17,7 @@ namespace
 constexpr int kBufferAlignment = 32;
 constexpr int kSmallestBase = 16;
 constexpr int kLargestBase = 1 << 22;
+constexpr int kLongFrameTracker = 1;
 constexpr float kSilence = 1e-24f;
 constexpr double kFirOnsetFloor = 0.01;
 constexpr double kIirOnsetFloor = 0.1;
@@ -25,6 +26,8 @@ constexpr double kQuietLowBand = 0.02;
 constexpr float kVoiced = 12.0f;
 constexpr float kFirCoefficient = -0.5f;
 constexpr float kIirCoefficient = -0.9f;
+constexpr float kVoicedSearchScale = 0.0625f;
+constexpr float kUnvoicedSearchScale = 0.125f;
 
 int rateBand(float sampleRate)
 {
@@ -56,9 +59,15 @@ float peakMagnitude(const float* samples, int count)
         peak = std::max(peak, std::fabs(samples[i]));
     return peak;
 }
+
+void removeFront(float* buffer, int* fill, int frames)
+{
+    *fill -= frames;
+    std::memmove(buffer, buffer + frames, static_cast<std::size_t>(*fill) * sizeof(float));
+}
 } // namespace
 
-bool CPSOLAAnalysis::settingsFor(float sampleRate, int windowMode, int bufferSize, Settings* out)
+bool CPSOLAAnalysis::settingsFor(float sampleRate, int windowMode, int trackerFlag, int bufferSize, Settings* out)
 {
     const int band = rateBand(sampleRate);
     const long long base = windowMode <= 0 ? 256LL * band : static_cast<long long>(windowMode) * std::max(1, band / 2);
@@ -77,8 +86,9 @@ bool CPSOLAAnalysis::settingsFor(float sampleRate, int windowMode, int bufferSiz
     else
     {
         settings.searchRange = windowMode < 512 ? n >> 3 : (windowMode < 1024 ? n >> 4 : n >> 2);
-        settings.minPeriod = 64 * band;
+        settings.minPeriod = (trackerFlag != 0 ? 16 : 64) * band;
         settings.advanceStep = 512 * band;
+        settings.trackerEnabled = trackerFlag != 0;
     }
     // Smaller buffers could never hold the stretch that one mark needs.
     const int requested = bufferSize == 0 ? 16384 * band : bufferSize;
@@ -87,15 +97,18 @@ bool CPSOLAAnalysis::settingsFor(float sampleRate, int windowMode, int bufferSiz
     return true;
 }
 
-CPSOLAAnalysis::CPSOLAAnalysis(CPitchMarksIf* marks, int channels, const Settings& settings)
+CPSOLAAnalysis::CPSOLAAnalysis(CPitchMarksIf* marks, float sampleRate, int channels, const Settings& settings)
     : m_marks(marks),
       m_baseLength(settings.baseLength),
       m_bufferCapacity(settings.bufferCapacity),
-      m_initialSearchRange(settings.searchRange),
       m_channels(channels),
       m_minPeriod(settings.minPeriod),
+      m_sampleRate(sampleRate),
+      m_initialSearchRange(settings.searchRange),
       m_advanceStep(settings.advanceStep),
-      m_padBlock(settings.padBlock)
+      m_padBlock(settings.padBlock),
+      m_trackerEnabled(settings.trackerEnabled),
+      m_periodEstimate(static_cast<float>(settings.padBlock / (2 * settings.baseLength)))
 {
     vnlfInit(-1);
     restoreWindow();
@@ -104,34 +117,61 @@ CPSOLAAnalysis::CPSOLAAnalysis(CPitchMarksIf* marks, int channels, const Setting
 
 CPSOLAAnalysis::~CPSOLAAnalysis()
 {
-    delete m_correlator;
+    for (vnlSPAdapter::CKKF* correlator : m_correlators)
+        delete correlator;
     destroyObject(&m_firFilter);
     destroyObject(&m_iirFilter);
+    if (m_tracker != nullptr)
+        destroyPitchTrack(&m_tracker);
     vnlfMemFree(m_mono);
+    vnlfMemFree(m_trackerBuffer);
     vnlfMemFree(m_scratch);
 }
 
 VnlStatus CPSOLAAnalysis::initialise()
 {
+    if (m_trackerEnabled)
+    {
+        if (createPitchTrack(&m_tracker, static_cast<int>(m_sampleRate), 1, kLongFrameTracker) != kStatusOk)
+            return kStatusOutOfMemory;
+        m_trackerBuffer = allocateFloats(m_bufferCapacity);
+        if (m_trackerBuffer == nullptr)
+            return kStatusOutOfMemory;
+    }
     m_mono = allocateFloats(m_bufferCapacity);
     m_scratch = allocateFloats(4 * m_baseLength);
     if (m_mono == nullptr || m_scratch == nullptr)
         return kStatusOutOfMemory;
-    if (vnlSPAdapter::createKKF(&m_correlator, 2 * m_baseLength) != kStatusOk)
-        return kStatusOutOfMemory;
+
+    // The tracker steers the window up to 2N; without it the window stays N.
+    for (int i = 0; i < kCorrelatorCount; ++i)
+    {
+        if (!m_trackerEnabled && i != kFixedWindowCorrelator)
+            continue;
+        if (vnlSPAdapter::createKKF(&m_correlators[i], (m_baseLength << i) >> 2) != kStatusOk)
+            return kStatusOutOfMemory;
+    }
+    m_correlator = m_correlators[kFixedWindowCorrelator];
+
     if (createSimpleFIRFilter(&m_firFilter, kFirCoefficient) != kStatusOk ||
         createSimpleIIRFilter(&m_iirFilter, kIirCoefficient) != kStatusOk)
         return kStatusOutOfMemory;
     // Only a complete analysis leaves its first mark on the caller's list.
     if (m_marks->getCount() == 0)
-        m_marks->addMarkNoPeriod(0, 0.0f, 0.0f, 0.0f, 0.0f);
+        addFirstMark();
     return kStatusOk;
+}
+
+void CPSOLAAnalysis::addFirstMark()
+{
+    m_marks->addMarkNoPeriod(0, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void CPSOLAAnalysis::restoreWindow()
 {
     m_windowLength = m_baseLength;
     m_halfWindow = m_baseLength >> 1;
+    m_quarterWindow = m_baseLength >> 2;
     m_searchRange = m_initialSearchRange;
 }
 
@@ -142,6 +182,8 @@ int CPSOLAAnalysis::reset()
     m_lastMarkPosition = 0;
     m_candidatePosition = 0;
     m_fill = 0;
+    m_trackerFill = 0;
+    m_trackerPosition = 0;
     m_lag = 0;
     m_previousLag = 0;
     m_segment = 0;
@@ -150,8 +192,11 @@ int CPSOLAAnalysis::reset()
     m_previousLowPeak = 0.0f;
     m_onsetFlag = false;
     m_previousOnsetFlag = false;
+    m_periodEstimate = static_cast<float>(m_padBlock / (2 * m_baseLength));
     m_marks->keepLast(0);
-    m_marks->addMarkNoPeriod(0, 0.0f, 0.0f, 0.0f, 0.0f);
+    addFirstMark();
+    if (m_tracker != nullptr)
+        m_tracker->reset();
     return 0;
 }
 
@@ -183,6 +228,11 @@ void CPSOLAAnalysis::mix(const float* const* input, int offset, int frames)
     for (int channel = 1; channel < m_channels; ++channel)
         if (input[channel] != nullptr)
             vnlfFunctionTable.vnlfAdd(dst, input[channel] + offset, frames);
+    if (m_trackerBuffer != nullptr)
+    {
+        std::memcpy(m_trackerBuffer + m_trackerFill, dst, static_cast<std::size_t>(frames) * sizeof(float));
+        m_trackerFill += frames;
+    }
     m_fill += frames;
 }
 
@@ -190,20 +240,82 @@ void CPSOLAAnalysis::placeMarks()
 {
     while (m_fill >= 2 * m_baseLength)
     {
-        m_voicing = kVoiced;
+        if (m_tracker == nullptr)
+            m_voicing = kVoiced;
+        else if (!followTracker())
+            return;
         // Both correlated stretches must be buffered.
         if (m_halfWindow + m_windowLength > m_fill)
             return;
         m_candidatePosition = m_lastMarkPosition + m_halfWindow;
+        if (m_tracker != nullptr)
+            selectCorrelator();
         m_lag = windowIsSilent() ? 0 : correlate();
         m_previousLag = m_lag;
+        if (m_tracker != nullptr && m_voicing != 0.0f)
+            refineLag();
         m_candidatePosition -= m_lag;
         m_segment = m_candidatePosition - m_lastMarkPosition;
         if (tooCloseToLastMark())
+        {
+            if (m_tracker != nullptr && m_segment >= 1)
+            {
+                skipSegment();
+                continue;
+            }
             keepPreviousSpacing();
+        }
         if (m_segment > m_fill)
             return;
         closeSegment();
+    }
+}
+
+// Runs the tracker until it is ahead of the next window, steering the window
+// by each period it reports. False when it needs more input first.
+bool CPSOLAAnalysis::followTracker()
+{
+    int hop = m_tracker->getHop();
+    while (m_lastMarkPosition + std::max(m_baseLength, m_windowLength) >= m_trackerPosition)
+    {
+        if (hop < 1 || m_trackerFill <= m_baseLength + hop)
+            return false;
+        m_tracker->process(m_trackerBuffer, hop, &m_trackerResult);
+        const float f0 = m_trackerResult.f0;
+        m_periodEstimate = f0 > 0.0f ? std::min(m_sampleRate / f0, static_cast<float>(2 * m_baseLength)) : -1.0f;
+        removeFront(m_trackerBuffer, &m_trackerFill, hop);
+        m_trackerPosition += hop;
+        hop = m_tracker->getHop();
+        if (std::floor(m_periodEstimate + 0.5f) > 0.0f)
+            steerWindow(m_trackerResult.voicing != 0.0f ? kVoicedSearchScale : kUnvoicedSearchScale);
+    }
+    const int period = static_cast<int>(m_periodEstimate);
+    if (period > 0 && period < 2 * m_minPeriod)
+        steerWindow(kVoicedSearchScale);
+    m_voicing = m_trackerResult.voicing;
+    return true;
+}
+
+void CPSOLAAnalysis::steerWindow(float searchScale)
+{
+    const int period = static_cast<int>(m_periodEstimate);
+    m_windowLength = std::min(std::max(2 * period, 2 * m_minPeriod), 2 * m_baseLength);
+    m_halfWindow = m_windowLength >> 1;
+    m_quarterWindow = m_windowLength >> 2;
+    const int range = static_cast<int>(m_periodEstimate * searchScale);
+    m_searchRange = std::min(m_quarterWindow, std::max(m_minPeriod >> 2, range));
+    m_previousLag = m_halfWindow - std::min(period, m_halfWindow);
+}
+
+void CPSOLAAnalysis::selectCorrelator()
+{
+    for (vnlSPAdapter::CKKF* correlator : m_correlators)
+    {
+        if ((correlator->length() >> 1) >= m_windowLength)
+        {
+            m_correlator = correlator;
+            return;
+        }
     }
 }
 
@@ -216,6 +328,32 @@ int CPSOLAAnalysis::correlate()
 {
     m_correlator->compute(m_mono, m_mono + m_halfWindow, m_windowLength, m_windowLength);
     return m_correlator->pickLag(m_halfWindow - 1, m_previousLag, m_searchRange);
+}
+
+// Moves a voiced mark onto the strongest sample near it: by the offset when
+// the peak is close, two samples towards it otherwise.
+void CPSOLAAnalysis::refineLag()
+{
+    const int span = m_candidatePosition - m_lag - m_lastMarkPosition;
+    if (span <= 4 * m_minPeriod)
+        return;
+    const int centre = std::max(1, m_halfWindow - m_lag);
+    float best = 1.25f * m_mono[centre] * m_mono[centre];
+    int bestIndex = centre;
+    for (int offset = -(span / 2); offset < span / 2; ++offset)
+    {
+        const int index = std::min(std::max(1, centre + offset), m_fill - 1);
+        const float square = m_mono[index] * m_mono[index];
+        if (square > best)
+        {
+            best = square;
+            bestIndex = index;
+        }
+    }
+    const int offset = bestIndex - centre;
+    const int refined = offset < -4 ? m_lag + 2 : (offset > 4 ? m_lag - 2 : m_lag - offset);
+    if (refined > -m_halfWindow && refined < m_halfWindow)
+        m_lag = refined;
 }
 
 bool CPSOLAAnalysis::tooCloseToLastMark() const
@@ -233,15 +371,23 @@ void CPSOLAAnalysis::keepPreviousSpacing()
     m_previousLag = m_halfWindow - m_segment;
 }
 
+// With the tracker a segment too short for a mark is passed over unmarked.
+void CPSOLAAnalysis::skipSegment()
+{
+    m_lastMarkPosition = m_candidatePosition;
+    dropFront(m_segment);
+    m_previousSegment = m_segment;
+}
+
 void CPSOLAAnalysis::closeSegment()
 {
     const double onset = measureOnset();
-    if (m_lowPeak < kQuietLowBand)
+    if (m_tracker == nullptr && m_lowPeak < kQuietLowBand)
         m_voicing = 0.0f;
     const float energy = segmentEnergy();
     dropFront(m_segment);
     m_lastMarkPosition = m_candidatePosition;
-    m_marks->addMark(m_candidatePosition, m_voicing, energy, static_cast<float>(onset), m_spread,
+    m_marks->addMark(m_candidatePosition, m_voicing, energy, static_cast<float>(onset), m_trackerResult.spread,
                      static_cast<float>(m_halfWindow - m_previousLag));
     m_previousSegment = m_segment;
     m_previousOnsetFlag = m_onsetFlag;
@@ -282,8 +428,7 @@ float CPSOLAAnalysis::segmentEnergy() const
 
 void CPSOLAAnalysis::dropFront(int frames)
 {
-    m_fill -= frames;
-    std::memmove(m_mono, m_mono + frames, static_cast<std::size_t>(m_fill) * sizeof(float));
+    removeFront(m_mono, &m_fill, frames);
 }
 
 int CPSOLAAnalysis::advance()
@@ -293,12 +438,19 @@ int CPSOLAAnalysis::advance()
     return 0;
 }
 
+// Zeros up to target frames in the mono buffer, and as many in the tracker's.
 void CPSOLAAnalysis::padWithSilence(int target)
 {
-    if (m_fill >= target)
+    const int added = target - m_fill;
+    if (added <= 0)
         return;
-    std::memset(m_mono + m_fill, 0, static_cast<std::size_t>(target - m_fill) * sizeof(float));
+    std::memset(m_mono + m_fill, 0, static_cast<std::size_t>(added) * sizeof(float));
     m_fill = target;
+    if (m_trackerBuffer == nullptr)
+        return;
+    const int trackerAdded = std::min(added, m_bufferCapacity - m_trackerFill);
+    std::memset(m_trackerBuffer + m_trackerFill, 0, static_cast<std::size_t>(trackerAdded) * sizeof(float));
+    m_trackerFill += trackerAdded;
 }
 
 int CPSOLAAnalysis::flush()

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "engine/CPSOLAAnalysisEnhIf.h"
+#include "engine/PitchTrackResult.h"
+
+#include <algorithm>
 
 class CPitchMarksIf;
+class CPitchTrack;
 class CSimpleFIRFilter;
 class CSimpleIIRFilter;
 
@@ -13,7 +17,7 @@ class CKKF;
 
 // Finds where the summed signal repeats by correlating two overlapping
 // stretches of it, and closes one segment per mark with its energy, onset and
-// voicing.
+// voicing. With the tracker, the tracked period steers the window and the search.
 class CPSOLAAnalysis : public CPSOLAAnalysisEnhIf
 {
 public:
@@ -26,12 +30,13 @@ public:
         int advanceStep;
         int padBlock;
         int bufferCapacity;
+        bool trackerEnabled;
     };
 
     // False for a window mode this analysis cannot run.
-    static bool settingsFor(float sampleRate, int windowMode, int bufferSize, Settings* out);
+    static bool settingsFor(float sampleRate, int windowMode, int trackerFlag, int bufferSize, Settings* out);
 
-    CPSOLAAnalysis(CPitchMarksIf* marks, int channels, const Settings& settings);
+    CPSOLAAnalysis(CPitchMarksIf* marks, float sampleRate, int channels, const Settings& settings);
     ~CPSOLAAnalysis() override;
     CPSOLAAnalysis(const CPSOLAAnalysis&) = delete;
     CPSOLAAnalysis& operator=(const CPSOLAAnalysis&) = delete;
@@ -42,16 +47,41 @@ public:
     int analyse(const float* const* input, int frames) override;
     int advance() override;
     int flush() override;
-    int getFreeSpace() const override { return m_bufferCapacity - m_fill; }
+    int getFreeSpace() const override { return m_bufferCapacity - std::max(m_fill, m_trackerFill); }
+
+protected:
+    // Correlators of N/4, N/2, N, 2N and 4N; the one of 2N serves the fixed window.
+    static constexpr int kCorrelatorCount = 5;
+    static constexpr int kFixedWindowCorrelator = 3;
+
+    // Mixes frames from offset on into the mono buffer after its fill.
+    void mix(const float* const* input, int offset, int frames);
+    void addFirstMark();
+
+    CPitchMarksIf* const m_marks;
+    CPitchTrack* m_tracker = nullptr;
+    PitchTrackResult m_trackerResult;
+    const int m_baseLength;
+    const int m_bufferCapacity;
+    const int m_channels;
+    const int m_minPeriod;
+    const float m_sampleRate;
+    int m_lastMarkPosition = 0;
+    float* m_mono = nullptr;
+    int m_fill = 0;
 
 private:
     void restoreWindow();
-    void mix(const float* const* input, int offset, int frames);
     void placeMarks();
+    bool followTracker();
+    void steerWindow(float searchScale);
+    void selectCorrelator();
     bool windowIsSilent() const;
     int correlate();
+    void refineLag();
     bool tooCloseToLastMark() const;
     void keepPreviousSpacing();
+    void skipSegment();
     void closeSegment();
     double measureOnset();
     double riseMeasure(float peak, float previousPeak, double threshold) const;
@@ -59,32 +89,30 @@ private:
     void dropFront(int frames);
     void padWithSilence(int target);
 
-    CPitchMarksIf* const m_marks;
+    vnlSPAdapter::CKKF* m_correlators[kCorrelatorCount] = {};
     vnlSPAdapter::CKKF* m_correlator = nullptr;
     CSimpleFIRFilter* m_firFilter = nullptr;
     CSimpleIIRFilter* m_iirFilter = nullptr;
 
-    const int m_baseLength;
-    const int m_bufferCapacity;
     const int m_initialSearchRange;
-    const int m_channels;
-    const int m_minPeriod;
     const int m_advanceStep;
     const int m_padBlock;
+    const bool m_trackerEnabled;
 
     int m_windowLength = 0;
     int m_halfWindow = 0;
+    int m_quarterWindow = 0;
     int m_searchRange = 0;
 
-    int m_lastMarkPosition = 0;
     int m_candidatePosition = 0;
     int m_segment = 0;
     int m_previousSegment = 0;
     int m_lag = 0;
     int m_previousLag = 0;
 
-    float* m_mono = nullptr;
-    int m_fill = 0;
+    float* m_trackerBuffer = nullptr;
+    int m_trackerFill = 0;
+    int m_trackerPosition = 0;
     float* m_scratch = nullptr;
 
     float m_lowPeak = 0.0f;
@@ -93,6 +121,6 @@ private:
     bool m_onsetFlag = false;
     bool m_previousOnsetFlag = false;
 
+    float m_periodEstimate = 0.0f;
     float m_voicing = 0.0f;
-    float m_spread = 0.0f;
 };

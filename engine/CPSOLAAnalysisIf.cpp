@@ -1,29 +1,19 @@
 #include "engine/CPSOLAAnalysisIf.h"
 
 #include "engine/CPSOLAAnalysis.h"
+#include "engine/CPSOLAAnalysisRT.h"
 
-#include <cmath>
+#include <utility>
 
 namespace
 {
 constexpr float kRateLimit = 512000.0f;
-}
+constexpr int kCorrelationKind = 1;
 
-VnlStatus createPSOLAAnalysis(CPSOLAAnalysisIf** out, CPitchMarksIf* marks, float sampleRate, int windowMode,
-                              int channels, int trackerFlag, int kind, int bufferSize)
+template <class Analysis, class... Args>
+VnlStatus makeAnalysis(CPSOLAAnalysisIf** out, Args&&... args)
 {
-    (void)trackerFlag;
-    if (out == nullptr)
-        return kStatusInvalidArgument;
-    *out = nullptr;
-    if (marks == nullptr || !(sampleRate > 0.0f && sampleRate < kRateLimit) || channels < 1)
-        return kStatusInvalidArgument;
-    if (kind != 1)
-        return kStatusInvalidArgument;
-    CPSOLAAnalysis::Settings settings{};
-    if (!CPSOLAAnalysis::settingsFor(sampleRate, windowMode, bufferSize, &settings))
-        return kStatusInvalidArgument;
-    auto* analysis = new CPSOLAAnalysis(marks, channels, settings);
+    auto* analysis = new Analysis(std::forward<Args>(args)...);
     if (analysis == nullptr)
         return kStatusOutOfMemory;
     if (analysis->initialise() != kStatusOk)
@@ -33,4 +23,21 @@ VnlStatus createPSOLAAnalysis(CPSOLAAnalysisIf** out, CPitchMarksIf* marks, floa
     }
     *out = analysis;
     return kStatusOk;
+}
+} // namespace
+
+VnlStatus createPSOLAAnalysis(CPSOLAAnalysisIf** out, CPitchMarksIf* marks, float sampleRate, int windowMode,
+                              int channels, int trackerFlag, int kind, int bufferSize)
+{
+    if (out == nullptr)
+        return kStatusInvalidArgument;
+    *out = nullptr;
+    if (marks == nullptr || !(sampleRate > 0.0f && sampleRate < kRateLimit) || channels < 1)
+        return kStatusInvalidArgument;
+    if (kind != kCorrelationKind)
+        return makeAnalysis<CPSOLAAnalysisRT>(out, marks, sampleRate, channels);
+    CPSOLAAnalysis::Settings settings{};
+    if (!CPSOLAAnalysis::settingsFor(sampleRate, windowMode, trackerFlag, bufferSize, &settings))
+        return kStatusInvalidArgument;
+    return makeAnalysis<CPSOLAAnalysis>(out, marks, sampleRate, channels, settings);
 }
