@@ -747,6 +747,11 @@ void ClumoraProDirect::reset()
     if (m_split != nullptr)
         m_split->reset();
     m_core->reset();
+    // The core places the start of a new stream and its position bookkeeping
+    // for the current ratio only in a factor change after its reset.
+    float product = m_product;
+    m_core->setFactorsKeepPitch(&product, 1.0f, false);
+    m_core->clearForceResample();
     m_marks->clear();
     if (m_analysis != nullptr)
         m_analysis->reset();
