@@ -344,11 +344,11 @@ TEST_F(PSOLAAnalysis, FlushEndsTheListExactlyAtTheEndOfTheInput)
 
 TEST_F(PSOLAAnalysis, FlushEndsWithWindowsLongerThanThePadBlock)
 {
-    // Window mode 4096 at 44.1 kHz: two windows of 8192 samples exceed the 4096-sample pad.
-    create(1, 4096, 0);
-    feed(steadyTone(9000, 500, 0.5));
+    // Window mode 8192 at 44.1 kHz: two windows of 16384 samples exceed the 8192-sample pad.
+    create(1, 8192, 0);
+    feed(steadyTone(20000, 500, 0.5));
     analysis->flush();
-    EXPECT_EQ(marks->getLastPosition(), 9000);
+    EXPECT_EQ(marks->getLastPosition(), 20000);
     EXPECT_GT(marks->getCount(), 2);
 }
 
