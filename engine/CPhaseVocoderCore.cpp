@@ -69,8 +69,7 @@ CPhaseVocoderCore::~CPhaseVocoderCore()
         for (int c = 0; c < m_channels; ++c)
         {
             Channel& ch = m_channel[c];
-            for (float** buffer : {&ch.spectrum, &ch.synthSpectrum, &ch.analysisFrame, &ch.overlap,
-                                   &ch.previousPhase, &ch.synthesisPhase})
+            for (float** buffer : {&ch.spectrum, &ch.synthSpectrum, &ch.analysisFrame, &ch.overlap})
                 fn.vnlfFreeFloats(buffer);
         }
         vnlfMemFree(m_channel);
@@ -140,9 +139,8 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
     for (int c = 0; c < m_channels; ++c)
     {
         Channel& ch = m_channel[c];
-        const std::pair<float**, int> buffers[] = {{&ch.spectrum, m_fftLength}, {&ch.synthSpectrum, m_fftLength},
-                                                   {&ch.analysisFrame, n},      {&ch.overlap, n},
-                                                   {&ch.previousPhase, g},      {&ch.synthesisPhase, g}};
+        const std::pair<float**, int> buffers[] = {
+            {&ch.spectrum, m_fftLength}, {&ch.synthSpectrum, m_fftLength}, {&ch.analysisFrame, n}, {&ch.overlap, n}};
         for (const auto& [buffer, count] : buffers)
             complete = (*buffer = allocateZeroedFloats(count)) != nullptr && complete;
     }
@@ -326,12 +324,13 @@ void CPhaseVocoderCore::measurePhases(int c)
     const auto& fn = vnlfFunctionTable;
     const float* spectrum = m_channel[c].spectrum;
     const int g = m_halfLength;
-    fn.vnlfPhase(m_phase, spectrum, g);
+    // Only the reference keeps the phases above the band for its next frame.
+    fn.vnlfPhase(m_phase, spectrum, c == 0 ? g : m_maxBin);
     if (c == 0)
     {
         // Deviation from each bin's centre frequency, wrapped, then added back.
         copyFloats(m_advance, m_phase, m_maxBin);
-        fn.vnlfSub(m_advance, m_channel[0].previousPhase, m_maxBin);
+        fn.vnlfSub(m_advance, m_referencePhase, m_maxBin);
         fn.vnlfSub(m_advance, m_expectedAdvance, m_maxBin);
         fn.vnlfWrapPhase(m_advance, m_advance, m_maxBin);
         fn.vnlfAdd(m_advance, m_expectedAdvance, m_maxBin);
@@ -394,7 +393,7 @@ float CPhaseVocoderCore::regionChange(int j, const float* compare) const
 
 void CPhaseVocoderCore::lockReferencePeaks(float propagationRatio)
 {
-    const float* synthesisPhase = m_channel[0].synthesisPhase;
+    const float* synthesisPhase = m_referenceSynthesisPhase;
     for (int j = 0; j < m_peakCount; ++j)
     {
         const int k = m_peaks[j];
@@ -430,16 +429,19 @@ void CPhaseVocoderCore::setRotation(int bin)
 
 void CPhaseVocoderCore::rotateRegions(int c)
 {
-    Channel& ch = m_channel[c];
-    const float* spectrum = ch.spectrum;
-    float* synth = ch.synthSpectrum;
+    const float* spectrum = m_channel[c].spectrum;
+    float* synth = m_channel[c].synthSpectrum;
     const int g = m_halfLength;
+    if (c == 0)
+    {
+        for (int k = 1; k < m_maxBin; ++k)
+            m_referenceSynthesisPhase[k] = m_rotation[m_regionPeak[k]] + m_phase[k];
+    }
     for (int k = 1; k < m_maxBin; ++k)
     {
         const int r = m_regionPeak[k];
         const float re = spectrum[2 * k];
         const float im = spectrum[2 * k + 1];
-        ch.synthesisPhase[k] = m_rotation[r] + m_phase[k];
         synth[2 * k] = m_rotationCos[r] * re - m_rotationSin[r] * im;
         synth[2 * k + 1] = m_rotationCos[r] * im + m_rotationSin[r] * re;
     }
@@ -449,12 +451,8 @@ void CPhaseVocoderCore::rotateRegions(int c)
     // above any band limit.
     synth[0] = 2.0f * m_magnitude[0] * std::cos(m_phase[0]);
     synth[1] = m_maxBin >= g ? 2.0f * m_magnitude[g] * std::cos(m_phase[g]) : 0.0f;
-    copyFloats(ch.previousPhase, m_phase, g);
     if (c == 0)
-    {
         copyFloats(m_referencePhase, m_phase, g);
-        copyFloats(m_referenceSynthesisPhase, ch.synthesisPhase, g);
-    }
 }
 
 void CPhaseVocoderCore::synthesise(int c, float* output)
@@ -493,14 +491,13 @@ VnlStatus CPhaseVocoderCore::reset()
         fn.vnlfSetZero(ch.spectrum, m_fftLength);
         fn.vnlfSetZero(ch.synthSpectrum, m_fftLength);
         fn.vnlfSetZero(ch.overlap, n);
-        fn.vnlfSetZero(ch.previousPhase, g);
-        fn.vnlfSetZero(ch.synthesisPhase, g);
     }
     for (int* indices : {m_peaks, m_regionPeak, m_peakScratch})
         std::memset(indices, 0, static_cast<std::size_t>(g) * sizeof(int));
     for (float* buffer : {m_magnitude, m_previousMagnitude, m_olderMagnitude, m_phase})
         fn.vnlfSetZero(buffer, g + 1);
-    for (float* buffer : {m_peakPhase, m_resetFlag, m_changeRatio, m_rotation, m_rotationCos, m_rotationSin, m_advance})
+    for (float* buffer : {m_referencePhase, m_referenceSynthesisPhase, m_peakPhase, m_resetFlag, m_changeRatio,
+                          m_rotation, m_rotationCos, m_rotationSin, m_advance})
         fn.vnlfSetZero(buffer, g);
     fn.vnlfSetZero(m_work, m_fftLength);
     primeOverlapEnergy();

@@ -62,8 +62,6 @@ private:
         float* synthSpectrum;
         float* analysisFrame;
         float* overlap;
-        float* previousPhase;
-        float* synthesisPhase;
     };
 
     VnlStatus allocateBuffers();
@@ -105,6 +103,9 @@ private:
     float* m_previousMagnitude = nullptr;
     float* m_olderMagnitude = nullptr;
     float* m_phase = nullptr;
+    // The reference channel's analysis and synthesis phases of its last frame:
+    // its next frame measures and propagates from them, the other channels
+    // of the same hop lock to them.
     float* m_referencePhase = nullptr;
     float* m_advance = nullptr;
     float* m_rotation = nullptr;
