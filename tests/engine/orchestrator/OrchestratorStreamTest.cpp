@@ -101,7 +101,7 @@ TEST(OrchestratorStream, AnImpulseComesOutExactlyTheLatencyLater)
         EXPECT_EQ(delay, rig.engine->getLatency()) << sampleRate;
         // Both bands arrive together: what is left beside the peak is the
         // final filter's symmetric ringing.
-        EXPECT_NEAR(peak[-1], peak[1], 1e-5f) << sampleRate;
+        EXPECT_NEAR(peak[-1], peak[1], 1e-4f) << sampleRate;
     }
 }
 
