@@ -106,3 +106,30 @@ TEST(MCLifecycle, ResetRepeatsTheStream)
     EXPECT_FALSE(runs[0].empty());
     EXPECT_EQ(runs[0], runs[1]);
 }
+
+// Requests beyond the buffers are bounded instead of running past them: input
+// beyond the capacity is dropped, the read offset is kept within the room
+// before and after the stream, and a block larger than the output buffers is
+// never handed out.
+TEST(MCLifecycle, OversizedRequestsStayInsideTheBuffers)
+{
+    const int huge = 40 * kTestFft;
+    const std::vector<float> tone = SineFit::tone(huge, 0.01, 0.3);
+    std::vector<float> block(static_cast<std::size_t>(huge));
+    float* in[] = {const_cast<float*>(tone.data())};
+    float* out[] = {block.data()};
+
+    MCPtr flooded = makeMC(1, kEngineMode, 512);
+    EXPECT_EQ(flooded->process(in, huge, out), 0);
+    EXPECT_EQ(flooded->process(in, huge, out), 0);
+
+    MCPtr early = makeMC(1, kEngineMode, 512);
+    early->setReadOffset(-huge);
+    EXPECT_EQ(early->getReadOffset(), -16 * kTestFft);
+    EXPECT_EQ(early->process(in, 8 * kTestFft, out), -1);
+
+    MCPtr greedy = makeMC(1, kEngineMode, 512);
+    greedy->setOutputFrames(huge);
+    EXPECT_EQ(greedy->process(in, 8 * kTestFft, out), -1);
+    EXPECT_LE(greedy->getReadOffset(), 16 * kTestFft);
+}
