@@ -158,6 +158,8 @@ int CLumoraMC::process(float** in, int frames, float** out)
 {
     if (in != nullptr && frames > 0)
         appendInput(in, frames);
+    if (in == nullptr && m_firstCall && m_inputFill > 0)
+        padFirstIteration();
     while (m_readOffset < m_outputFrames && hasInputForIteration() && iterate())
     {
     }
@@ -423,6 +425,18 @@ bool CLumoraMC::hasRoomFor(float stepRatio) const
 {
     const int produced = std::max(m_outStep, static_cast<int>(static_cast<float>(m_outStep) / stepRatio) + 2);
     return m_readOffset <= m_outCapacity - produced;
+}
+
+// A stream that ends before its first hop could run is completed with
+// silence, so that what it brought still comes out.
+void CLumoraMC::padFirstIteration()
+{
+    const int required = m_inStep * (primingHops() + 1);
+    if (m_inputFill >= required)
+        return;
+    for (int c = 0; c < m_channels; ++c)
+        vnlfFunctionTable.vnlfSetZero(m_input[c] + m_inputFill, required - m_inputFill);
+    m_inputFill = required;
 }
 
 // The first hop after a reset also fills the core's analysis frames.

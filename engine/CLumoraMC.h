@@ -66,6 +66,7 @@ private:
     void consumeInput(int frames);
     bool hasRoomFor(float stepRatio) const;
     bool hasInputForIteration() const;
+    void padFirstIteration();
     int primingHops() const;
     float driftCorrectedRatio() const;
     void takeOverInverseRatio();

@@ -224,3 +224,27 @@ TEST_P(StretchChange, KeepsTheLevelThroughTheChange)
 INSTANTIATE_TEST_SUITE_P(Switches, StretchChange,
                          ::testing::Values(FactorSwitch{1.0f, 1.5f}, FactorSwitch{1.0f, 0.5f}, FactorSwitch{1.0f, 3.0f},
                                            FactorSwitch{3.0f, 1.0f}, FactorSwitch{2.0f, 0.5f}, FactorSwitch{0.5f, 5.0f}));
+
+// A stream shorter than the first hop's frames still comes out of the flush
+// (inside the fade-in of the first half window, so at a lower level).
+TEST(StretchQuality, ShortStreamComesOutOfTheFlush)
+{
+    MCPtr mc = makeMC(1, kEngineMode, 256);
+    stretchBy(*mc, 1.0f);
+    const std::vector<float> tone = SineFit::tone(1000, 0.02, 0.5);
+    std::vector<float> block(256), output;
+    float* in[] = {const_cast<float*>(tone.data())};
+    float* out[] = {block.data()};
+    EXPECT_EQ(mc->process(in, 1000, out), -1);
+    for (int call = 0; call < 40; ++call)
+    {
+        const int frames = mc->flush(out);
+        if (frames > 0)
+            output.insert(output.end(), block.begin(), block.begin() + frames);
+    }
+    ASSERT_GE(output.size(), 1000u);
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < 1000; ++i)
+        peak = std::max(peak, std::fabs(output[i]));
+    EXPECT_GT(peak, 0.05f);
+}
