@@ -160,8 +160,10 @@ int CLumoraMC::process(float** in, int frames, float** out)
         appendInput(in, frames);
     if (in == nullptr && m_firstCall && m_inputFill > 0)
         padFirstIteration();
-    while (m_readOffset < m_outputFrames && hasInputForIteration() && iterate())
+    while (m_readOffset < m_outputFrames && hasInputForIteration())
     {
+        if (!iterate())
+            break;
     }
     if (in == nullptr && m_inputFill < m_inStep && m_flushedFrames < flushLimit())
         flushIteration();

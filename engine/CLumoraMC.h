@@ -22,13 +22,16 @@ public:
     CLumoraMC& operator=(const CLumoraMC&) = delete;
 
     // kStatusInvalidChannelCount for channels outside 1 .. 48,
-    // kStatusOutOfMemory when an allocation fails. Called once.
+    // kStatusOutOfMemory when an allocation fails. Called once; every other
+    // operation needs it to have succeeded.
     VnlStatus initialise();
 
     int process(float** in, int frames, float** out) override;
     int getFramesNeeded() override;
     int setOutputFrames(int frames) override;
     int getMaxFramesNeededForFactors(float stretch, float pitch) override;
+    // stretch x pitch, and the pitch, must lie in 0.1 .. 10; else
+    // kStatusInvalidArgument and nothing changes.
     VnlStatus setFactorsKeepPitch(float* stretch, float pitch, bool keepTiming) override;
     VnlStatus setFactorsKeepStretch(float stretch, float* pitch, bool keepTiming) override;
     void reset() override;
