@@ -1,0 +1,231 @@
+#include "PitcherRun.h"
+#include "engine/CLumoraProDirectIf.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/SineFit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+struct Pitcher
+{
+    Pitcher(int rate, int channels) { status = createRTPitcher(&pitcher, rate, channels); }
+    ~Pitcher() { destroyObject(&pitcher); }
+    CLumoraRTPitcher* operator->() const { return pitcher; }
+    CLumoraRTPitcher& operator*() const { return *pitcher; }
+
+    CLumoraRTPitcher* pitcher = nullptr;
+    VnlStatus status;
+};
+
+// The pitch factor the engine really runs for a request.
+float quantisedPitch(float requested, int rate = 44100)
+{
+    CLumoraProDirectIf* engine = nullptr;
+    EXPECT_EQ(createProDirect(&engine, 1, static_cast<float>(rate), 0), kStatusOk);
+    float pitch = requested;
+    engine->setFactorsKeepStretch(1.0f, &pitch, false);
+    destroyObject(&engine);
+    return pitch;
+}
+
+double rms(const float* x, int count)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return std::sqrt(sum / count);
+}
+
+TEST(PitcherEndToEnd, CreationLimitsAndLatencyPerRateBand)
+{
+    struct Case
+    {
+        int rate;
+        int channels;
+        VnlStatus status;
+        int latency;
+    } const cases[] = {
+        {11024, 1, kStatusInvalidSampleRate, 0}, {11025, 1, kStatusOk, 5632},   {31999, 2, kStatusOk, 5632},
+        {32000, 2, kStatusOk, 11264},            {44100, 2, kStatusOk, 11264},  {48000, 1, kStatusOk, 11264},
+        {96000, 1, kStatusOk, 22528},            {192000, 1, kStatusOk, 45056}, {384000, 1, kStatusOk, 90112},
+        {400000, 1, kStatusInvalidSampleRate, 0}, {44100, 0, kStatusInvalidChannelCount, 0},
+        {44100, 49, kStatusInvalidChannelCount, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Pitcher p(c.rate, c.channels);
+        EXPECT_EQ(p.status, c.status) << c.rate << " Hz, " << c.channels << " channels";
+        if (c.status == kStatusOk)
+            EXPECT_EQ(p->getLatency(), c.latency) << c.rate;
+        else
+            EXPECT_EQ(p.pitcher, nullptr);
+    }
+}
+
+TEST(PitcherEndToEnd, ClicksComeOutExactlyTheLatencyLaterAtEveryRateAndBlockSize)
+{
+    std::mt19937 random(3);
+    std::vector<int> randomSizes;
+    for (int i = 0; i < 50; ++i)
+        randomSizes.push_back(1 + static_cast<int>(random() % 5000));
+    const std::vector<std::vector<int>> schedules = {{1}, {64}, {512}, {1000}, {2048}, {4700}, {8192}, {200000}, randomSizes};
+    for (const int rate : {11025, 44100, 96000, 192000, 384000})
+    {
+        for (const auto& sizes : schedules)
+        {
+            if (rate > 96000 && sizes.size() == 1 && sizes[0] < 512)
+                continue; // the same bookkeeping as at 96 kHz, at many times the cost
+            Pitcher p(rate, 1);
+            const int latency = p->getLatency();
+            const int spacing = latency / 3;
+            std::vector<float> clicks(static_cast<std::size_t>(latency + 6 * spacing), 0.0f);
+            for (int k = 0; k < 6; ++k)
+                clicks[static_cast<std::size_t>(k * spacing + 100)] = 0.8f;
+            const std::vector<float> out = runPitcher(*p, {clicks}, sizes)[0];
+            for (int i = 0; i < latency; ++i)
+                ASSERT_EQ(out[static_cast<std::size_t>(i)], 0.0f) << rate << " Hz, frame " << i;
+            for (int k = 0; k < 3; ++k)
+            {
+                const auto at = static_cast<std::size_t>(latency + k * spacing + 100);
+                const auto peak = std::max_element(out.begin() + static_cast<long>(at) - 64, out.begin() + static_cast<long>(at) + 64);
+                EXPECT_EQ(static_cast<std::size_t>(peak - out.begin()), at) << rate << " Hz, click " << k << ", first block " << sizes[0];
+                EXPECT_NEAR(*peak, 0.8f, 0.25f) << rate << " Hz, click " << k;
+            }
+        }
+    }
+}
+
+TEST(PitcherEndToEnd, SilenceGivesExactZeros)
+{
+    Pitcher p(48000, 2);
+    const std::vector<std::vector<float>> out = runPitcher(*p, {std::vector<float>(60000), std::vector<float>(60000)}, {777});
+    for (const auto& channel : out)
+        for (float sample : channel)
+            ASSERT_EQ(sample, 0.0f);
+}
+
+// Ten harmonics of f0 shaped by one broad resonance at 1 kHz.
+std::vector<float> resonantTone(double f0, int rate, int frames)
+{
+    std::vector<float> x(static_cast<std::size_t>(frames), 0.0f);
+    for (int k = 1; k * f0 < rate / 2.0 && k <= 40; ++k)
+    {
+        const double d = (k * f0 - 1000.0) / 400.0;
+        const double gain = std::exp(-d * d);
+        for (int i = 0; i < frames; ++i)
+            x[static_cast<std::size_t>(i)] += static_cast<float>(0.3 * gain * std::sin(2.0 * M_PI * k * f0 * i / rate));
+    }
+    return x;
+}
+
+TEST(PitcherEndToEnd, PitchFactorsMoveTonesByTheQuantisedFactor)
+{
+    const int rate = 44100;
+    for (const float factor : {0.5f, 0.75f, 1.5f, 2.0f})
+    {
+        const float applied = quantisedPitch(factor);
+        for (const double frequency : {440.0, 5000.0})
+        {
+            Pitcher p(rate, 1);
+            p->setPitchFactor(factor);
+            const double f = frequency / rate;
+            const std::vector<float> out = runPitcher(*p, {SineFit::tone(3 * rate, f, 0.5)}, {512})[0];
+            const float* tail = out.data() + 2 * rate;
+            const double measured = SineFit::frequency(tail, 16384, f * applied);
+            EXPECT_NEAR(measured / f, applied, applied * 1e-3) << frequency << " Hz by " << factor;
+            EXPECT_NEAR(20.0 * std::log10(rms(tail, 16384) / (0.5 / std::sqrt(2.0))), 0.0, 1.5) << frequency << " Hz by " << factor;
+        }
+        Pitcher p(rate, 1);
+        p->setPitchFactor(factor);
+        const std::vector<float> input = resonantTone(220.0, rate, 3 * rate);
+        const std::vector<float> out = runPitcher(*p, {input}, {512})[0];
+        const double f = 220.0 / rate;
+        const double measured = SineFit::frequency(out.data() + 2 * rate, 16384, f * applied);
+        EXPECT_NEAR(measured / f, applied, applied * 1e-3) << "harmonic tone by " << factor;
+        EXPECT_NEAR(20.0 * std::log10(rms(out.data() + 2 * rate, 16384) / rms(input.data() + 2 * rate, 16384)), 0.0, 1.5)
+            << "harmonic tone by " << factor;
+    }
+}
+
+// Power-weighted mean frequency of a Hann-windowed block, in Hz.
+double spectralCentroid(const float* x, int count, int rate)
+{
+    double weighted = 0.0;
+    double total = 0.0;
+    for (int bin = 1; bin < count / 2; bin += 2)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < count; ++i)
+        {
+            const double w = (0.5 - 0.5 * std::cos(2.0 * M_PI * i / count)) * x[i];
+            re += w * std::cos(2.0 * M_PI * bin * i / count);
+            im -= w * std::sin(2.0 * M_PI * bin * i / count);
+        }
+        const double power = re * re + im * im;
+        weighted += power * bin * rate / count;
+        total += power;
+    }
+    return weighted / total;
+}
+
+TEST(PitcherEndToEnd, FormantFactorKeepsOrMovesTheResonance)
+{
+    const int rate = 44100;
+    const std::vector<float> input = resonantTone(150.0, rate, 2 * rate);
+    const double before = spectralCentroid(input.data() + rate, 2048, rate);
+    const struct
+    {
+        float formant;
+        double ratio;
+        double tolerance;
+    } cases[] = {{1.5f, 1.0, 0.1}, {1.0f, 1.5, 0.15}};
+    for (const auto& c : cases)
+    {
+        Pitcher p(rate, 1);
+        p->setPitchFactor(1.5f);
+        p->setFormantFactor(c.formant);
+        const std::vector<float> out = runPitcher(*p, {input}, {512})[0];
+        const double after = spectralCentroid(out.data() + rate, 2048, rate);
+        EXPECT_NEAR(after / before, c.ratio, c.tolerance) << "formant factor " << c.formant;
+    }
+}
+
+TEST(PitcherEndToEnd, StereoStaysCoherentAndSilentChannelsSilent)
+{
+    const int rate = 44100;
+    const std::vector<float> tone = resonantTone(220.0, rate, rate);
+    Pitcher same(rate, 2);
+    same->setPitchFactor(1.25f);
+    const auto twins = runPitcher(*same, {tone, tone}, {512});
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        ASSERT_NEAR(twins[0][i], twins[1][i], 1e-5f) << i;
+
+    Pitcher one(rate, 2);
+    one->setPitchFactor(0.8f);
+    const auto sided = runPitcher(*one, {tone, std::vector<float>(tone.size())}, {512});
+    for (float sample : sided[1])
+        ASSERT_LE(std::fabs(sample), 1e-4f);
+}
+
+TEST(PitcherEndToEnd, ManyChannelsRunWithoutAllocating)
+{
+    for (const int channels : {1, 2, 8, 48})
+    {
+        Pitcher p(44100, channels);
+        ASSERT_EQ(p.status, kStatusOk);
+        p->setPitchFactor(1.5f);
+        std::vector<std::vector<float>> signal(static_cast<std::size_t>(channels), SineFit::tone(512, 0.01, 0.5));
+        std::vector<float*> pointers;
+        for (auto& channel : signal)
+            pointers.push_back(channel.data());
+        const AllocationCounter counter;
+        for (int block = 0; block < 60; ++block)
+            p->process(pointers.data(), 512, pointers.data());
+        EXPECT_EQ(counter.total(), 0) << channels << " channels";
+    }
+}
+} // namespace
