@@ -64,7 +64,9 @@ TEST(OrchestratorLongRun, MixedMaterialStreamsWithoutAllocationGapsOrUnboundedMa
             for (const std::vector<float>& channel : stream.output())
             {
                 EXPECT_TRUE(std::all_of(channel.begin(), channel.end(), [](float v) { return std::isfinite(v); }));
-                EXPECT_NEAR(static_cast<double>(channel.size()), frames, 4608.0) << "stretch 1 keeps the length";
+                // Stretch 1 keeps the length, but for the first block and the input
+                // left over at the end.
+                EXPECT_NEAR(static_cast<double>(channel.size()), frames, 2 * 4608.0);
                 const float loudest = *std::max_element(channel.begin(), channel.end(),
                                                         [](float a, float b) { return std::fabs(a) < std::fabs(b); });
                 EXPECT_LT(std::fabs(loudest), 4.0f);
@@ -101,7 +103,9 @@ TEST(OrchestratorLongRun, FlushingDeliversTheTailAndThenStops)
                                            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
         EXPECT_GT(std::fabs(*peak), 0.05f) << "the click near the end comes out of the flush";
         if (c.pitch == 1.0f)
+        {
             EXPECT_EQ(peak - output.begin(), click + 2048);
+        }
     }
 }
 } // namespace
