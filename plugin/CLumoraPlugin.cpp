@@ -1,0 +1,451 @@
+#include "plugin/CLumoraPlugin.h"
+
+#include "editor/LayoutConstants.h"
+#include "engine/CLumoraRTPitcher.h"
+#include "foundation/VnlfFunctionTable.h"
+#include "metering/CMeteringIf.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginStateBlock.h"
+
+#include <cmath>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+
+namespace
+{
+constexpr int kMaxChannels = 8;
+constexpr float kLog2E = 1.442695f;
+
+float clamp01(float value)
+{
+    return juce::jlimit(0.0f, 1.0f, value);
+}
+
+float pitchFactorOf(float value)
+{
+    return std::pow(2.0f, 2.0f * clamp01(value) - 1.0f);
+}
+
+float envelopeOrderOf(float value)
+{
+    return 504.0f * clamp01(value) + 8.0f;
+}
+
+// The normalised Pitch of a factor, limited as the parameter's own range allows.
+float normalisedPitchOf(float factor)
+{
+    return (std::log(juce::jlimit(-12.0f, 12.0f, factor)) * kLog2E + 1.0f) * 0.5f;
+}
+
+bool isPitchOrTimbre(int index)
+{
+    return index == kParamPitch || index == kParamTimbre;
+}
+
+// Two decimals, the magnitude rounded half up, a minus sign for any negative value.
+juce::String twoDecimals(float value)
+{
+    const int hundredths = static_cast<int>(std::fabs(value) * 100.0f + 0.5f);
+    const juce::String digits = juce::String(hundredths / 100) + "." + juce::String(hundredths % 100).paddedLeft('0', 2);
+    return value < 0.0f ? "-" + digits : digits;
+}
+} // namespace
+
+CLumoraPlugin::CLumoraPlugin() : uiWidth(kDefaultEditorWidth), uiHeight(kDefaultEditorHeight)
+{
+    vnlfInit(-1);
+    for (int i = 0; i < kNumParameters; ++i)
+        parameters[i] = {kParameterDefaults[i], kParameterPlainDefaults[i], false, 0, kParameterNames[i]};
+}
+
+CLumoraPlugin::~CLumoraPlugin()
+{
+    suspendProcessing(true);
+    juce::Thread::sleep(50);
+    releaseResources();
+    CMeteringIf::destroyInstance(&meter);
+}
+
+bool CLumoraPlugin::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    if (layouts.inputBuses.size() != 1 || layouts.outputBuses.size() != 1)
+        return false;
+    const int inputs = layouts.getMainInputChannels();
+    return inputs >= 1 && inputs <= kMaxChannels && inputs == layouts.getMainOutputChannels();
+}
+
+void CLumoraPlugin::prepareToPlay(double sampleRate, int)
+{
+    meterBlockSize = juce::roundToInt(sampleRate * 100.0 / 1000.0 + 0.5);
+    const int rate = juce::roundToInt(sampleRate);
+    CLumoraRTPitcher* fresh = nullptr;
+    createRTPitcher(&fresh, rate, juce::jmin(getTotalNumInputChannels(), kMaxChannels));
+    {
+        const juce::ScopedLock lock(parameterLock);
+        destroyObject(&pitcher);
+        pitcher = fresh;
+    }
+    if (pitcher != nullptr)
+    {
+        pitcher->setPitchFactor(parameters[kParamPitch].plainValue);
+        pitcher->setFormantFactor(parameters[kParamTimbre].plainValue);
+        pitcher->setEnvelopeOrder(static_cast<int>(parameters[kParamInput].plainValue + 0.1f));
+        setLatencySamples(pitcher->getLatency());
+        engineFailed = false;
+        suspendProcessing(false);
+    }
+    else
+    {
+        suspendProcessing(true);
+        engineFailed = true;
+    }
+    CMeteringIf::destroyInstance(&meter);
+    if (CMeteringIf::createInstance(&meter, rate, 1, kMeterTypePPM) == kStatusOk)
+        meter->setOutputInDb(false);
+    meterBuffer.allocate(1, meterBlockSize);
+}
+
+void CLumoraPlugin::releaseResources()
+{
+    {
+        const juce::ScopedLock lock(parameterLock);
+        destroyObject(&pitcher);
+    }
+    meterBlockSize = 0;
+    meterBuffer.clear();
+}
+
+void CLumoraPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int frames = buffer.getNumSamples();
+    const int inputs = juce::jmin(getTotalNumInputChannels(), buffer.getNumChannels(), kMaxChannels);
+    if (!isSuspended())
+    {
+        handleMidi(midi);
+        float* channels[kMaxChannels] = {};
+        for (int c = 0; c < inputs; ++c)
+            channels[c] = buffer.getWritePointer(c);
+        meterInput(channels, inputs, frames);
+        if (pitcher != nullptr && inputs > 0)
+            pitcher->process(channels, frames, channels);
+    }
+    // Whatever the buffer holds beyond the inputs is output only.
+    for (int c = inputs; c < buffer.getNumChannels(); ++c)
+        buffer.clear(c, 0, frames);
+}
+
+void CLumoraPlugin::meterInput(float* const* channels, int numChannels, int frames)
+{
+    if (meter == nullptr || meterBlockSize <= 0 || meterBuffer.numChannels() == 0 || numChannels == 0)
+        return;
+    float* const mono = meterBuffer.channel(0);
+    const float scale = 1.0f / static_cast<float>(numChannels);
+    for (int start = 0; start < frames; start += meterBlockSize)
+    {
+        const int chunk = juce::jmin(frames - start, meterBlockSize);
+        meterBuffer.clear();
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < chunk; ++i)
+                mono[i] += channels[c][start + i] * scale;
+        meter->process(mono, mono, chunk);
+        float peak = 0.0f;
+        meter->getPeak(0, &peak);
+        inputLevel.store(peak, std::memory_order_relaxed);
+    }
+}
+
+void CLumoraPlugin::handleMidi(const juce::MidiBuffer& midi)
+{
+    for (const juce::MidiMessageMetadata event : midi)
+    {
+        const juce::MidiMessage message = event.getMessage();
+        if (message.isNoteOn())
+            handleNoteOn(message.getNoteNumber());
+        else if (message.isNoteOff())
+            handleNoteOff(message.getNoteNumber());
+        else if (message.isPitchWheel())
+            handlePitchWheel(message.getPitchWheelValue());
+    }
+}
+
+void CLumoraPlugin::handleNoteOn(int note)
+{
+    lastMidiNote = note;
+    midiActivity = true;
+    setPitchFactorNotifyingHost(std::pow(2.0f, static_cast<float>(note - midiReferenceNote) / 12.0f));
+}
+
+void CLumoraPlugin::handleNoteOff(int note)
+{
+    if (note != lastMidiNote)
+        return;
+    lastMidiNote = -1;
+    setParameterNotifyingHost(kParamPitch, 0.5f);
+}
+
+void CLumoraPlugin::handlePitchWheel(int position)
+{
+    const float semitones = static_cast<float>(position - 8192) * 4.0f / 16383.0f;
+    const float delta = semitones - lastPitchBend;
+    lastPitchBend = semitones;
+    midiActivity = true;
+    if (delta == 0.0f)
+        return;
+    setPitchFactorNotifyingHost(std::pow(2.0f, delta / 12.0f) * parameters[kParamPitch].plainValue);
+}
+
+void CLumoraPlugin::setPitchFactorNotifyingHost(float factor)
+{
+    setParameterNotifyingHost(kParamPitch, normalisedPitchOf(factor));
+}
+
+const juce::String CLumoraPlugin::getParameterName(int index)
+{
+    return juce::isPositiveAndBelow(index, kNumParameters) ? parameters[index].name : juce::String();
+}
+
+float CLumoraPlugin::getParameter(int index)
+{
+    return juce::isPositiveAndBelow(index, kNumParameters) ? parameters[index].value : 0.0f;
+}
+
+const juce::String CLumoraPlugin::getParameterText(int index)
+{
+    return getParameterTextForValue(index, getParameter(index));
+}
+
+float CLumoraPlugin::parameterToPlain(int index, float value) const
+{
+    switch (index)
+    {
+    case kParamPitch:
+        return pitchFactorOf(value);
+    case kParamTimbre:
+        return parameters[kParamPitch].plainValue / pitchFactorOf(value);
+    case kParamInput:
+        return envelopeOrderOf(value);
+    default:
+        return clamp01(value);
+    }
+}
+
+void CLumoraPlugin::setParameter(int index, float value)
+{
+    // NaN or infinity from a host or a state must never reach the engine.
+    if (!juce::isPositiveAndBelow(index, kNumParameters) || !std::isfinite(value))
+        return;
+    const juce::ScopedLock lock(parameterLock);
+    if (value == parameters[index].value)
+    {
+        if (midiActivity)
+            sendChangeMessage();
+        return;
+    }
+    const float before[kNumParameters] = {parameters[0].value, parameters[1].value, parameters[2].value};
+    int flags = kParameterChangeFlags[index];
+    parameters[index].value = value;
+    if (isPitchOrTimbre(index))
+    {
+        applyLinkLimits(index);
+        if (linked)
+        {
+            applyLink();
+            flags |= kPushPitch | kPushFormant;
+        }
+    }
+    updatePlainValues(before);
+    pushToPitcher(flags);
+    sendChangeMessage();
+}
+
+// Keeps the partner of a linked pair, Pitch + offset, inside 0..1; unlinked
+// (offset 0) it clamps the value itself.
+void CLumoraPlugin::applyLinkLimits(int index)
+{
+    float& value = parameters[index].value;
+    const float partner = index == kParamPitch ? value + linkOffset : value - linkOffset;
+    const float sign = index == kParamPitch ? 1.0f : -1.0f;
+    if (partner > 1.0f)
+        value = 1.0f - sign * linkOffset;
+    else if (partner < 0.0f)
+        value = -sign * linkOffset;
+}
+
+// The highlighted control leads; without a highlight Pitch leads.
+void CLumoraPlugin::applyLink()
+{
+    PluginParameter& pitch = parameters[kParamPitch];
+    PluginParameter& timbre = parameters[kParamTimbre];
+    if (!pitch.highlighted && timbre.highlighted)
+        pitch.value = timbre.value - linkOffset;
+    else
+        timbre.value = pitch.value + linkOffset;
+}
+
+void CLumoraPlugin::updatePlainValues(const float (&before)[kNumParameters])
+{
+    const bool pitchChanged = parameters[kParamPitch].value != before[kParamPitch];
+    const bool timbreChanged = parameters[kParamTimbre].value != before[kParamTimbre];
+    if (pitchChanged)
+        parameters[kParamPitch].plainValue = pitchFactorOf(parameters[kParamPitch].value);
+    if (pitchChanged || timbreChanged)
+        parameters[kParamTimbre].plainValue = parameterToPlain(kParamTimbre, parameters[kParamTimbre].value);
+    if (parameters[kParamInput].value != before[kParamInput])
+        parameters[kParamInput].plainValue = envelopeOrderOf(parameters[kParamInput].value);
+}
+
+void CLumoraPlugin::pushToPitcher(int flags)
+{
+    if (pitcher == nullptr)
+        return;
+    if (flags & kPushPitch)
+    {
+        pitcher->setPitchFactor(parameters[kParamPitch].plainValue);
+        flags |= kPushFormant;
+    }
+    if (flags & kPushFormant)
+        pitcher->setFormantFactor(parameters[kParamTimbre].plainValue);
+    if (flags & kPushOrder)
+        pitcher->setEnvelopeOrder(static_cast<int>(parameters[kParamInput].plainValue + 0.1f));
+}
+
+juce::String CLumoraPlugin::getParameterTextForValue(int index, float value)
+{
+    return twoDecimals(isPitchOrTimbre(index) ? (2.0f * value - 1.0f) * 12.0f : value);
+}
+
+float CLumoraPlugin::getParameterDefaultDisplayValue(int index)
+{
+    if (!juce::isPositiveAndBelow(index, kNumParameters))
+        return 0.0f;
+    const float value = kParameterDefaults[index];
+    return isPitchOrTimbre(index) ? (2.0f * value - 1.0f) * 12.0f : value;
+}
+
+float CLumoraPlugin::getParameterMinDisplayValue(int index)
+{
+    return isPitchOrTimbre(index) ? -12.0f : 0.0f;
+}
+
+float CLumoraPlugin::getParameterMaxDisplayValue(int index)
+{
+    return isPitchOrTimbre(index) ? 12.0f : 1.0f;
+}
+
+void CLumoraPlugin::setControlHighlight(int index, bool on, int colour)
+{
+    if (!juce::isPositiveAndBelow(index, kNumParameters))
+        return;
+    parameters[index].highlighted = on;
+    parameters[index].highlightColour = colour;
+    sendChangeMessage();
+}
+
+bool CLumoraPlugin::getControlHighlight(int index, int* colour)
+{
+    if (!juce::isPositiveAndBelow(index, kNumParameters))
+    {
+        *colour = -1;
+        return false;
+    }
+    *colour = parameters[index].highlightColour;
+    return parameters[index].highlighted;
+}
+
+bool CLumoraPlugin::setLink(bool on)
+{
+    linked = on;
+    linkOffset = on ? parameters[kParamTimbre].value - parameters[kParamPitch].value : 0.0f;
+    return true;
+}
+
+int CLumoraPlugin::parameterIndexOfSlider(const juce::Slider* slider) const
+{
+    for (int i = 0; i < kNumParameters; ++i)
+        if (parameters[i].name == slider->getName())
+            return i;
+    return -1;
+}
+
+void CLumoraPlugin::sliderDragStarted(juce::Slider* slider)
+{
+    const int index = parameterIndexOfSlider(slider);
+    if (index >= 0)
+        beginParameterChangeGesture(index);
+}
+
+void CLumoraPlugin::sliderDragEnded(juce::Slider* slider)
+{
+    const int index = parameterIndexOfSlider(slider);
+    if (index >= 0)
+        endParameterChangeGesture(index);
+}
+
+int CLumoraPlugin::getNumPresets() const
+{
+    return kNumFactoryPresets;
+}
+
+juce::String CLumoraPlugin::getPresetName(int index) const
+{
+    return juce::isPositiveAndBelow(index, kNumFactoryPresets) ? kFactoryPresets[index].name : juce::String();
+}
+
+void CLumoraPlugin::applyPreset(int index)
+{
+    if (!juce::isPositiveAndBelow(index, kNumFactoryPresets))
+        return;
+    const FactoryPreset& preset = kFactoryPresets[index];
+    if (linked)
+        linkOffset = 0.0f;
+    const float pitch = normalisedPitchOf(preset.pitchFactor);
+    setParameterNotifyingHost(kParamPitch, pitch);
+    const float timbreShift = parameters[kParamPitch].plainValue / juce::jlimit(-12.0f, 12.0f, preset.timbreFactor);
+    const float timbre = linked ? pitch - linkOffset : normalisedPitchOf(timbreShift);
+    setParameterNotifyingHost(kParamTimbre, timbre);
+}
+
+void CLumoraPlugin::getStateInformation(juce::MemoryBlock& destination)
+{
+    const PluginStateBlock state = {parameters[kParamPitch].value, parameters[kParamTimbre].value, parameters[kParamInput].value,
+                                    linked, uiWidth, uiHeight, colourScheme};
+    state.writeTo(destination);
+}
+
+void CLumoraPlugin::setStateInformation(const void* data, int sizeInBytes)
+{
+    const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(PluginStateBlock::kTagName))
+        return;
+    // Sizes beyond what the editor can show are brought inside its limits.
+    uiWidth = juce::jlimit(kEditorSizeLimits.minWidth, kEditorSizeLimits.maxWidth, xml->getIntAttribute("uiWidth", uiWidth));
+    uiHeight = juce::jlimit(kEditorSizeLimits.minHeight, kEditorSizeLimits.maxHeight, xml->getIntAttribute("uiHeight", uiHeight));
+    linked = xml->getBoolAttribute("ParamLock", linked);
+    const int colour = xml->getIntAttribute("Colour", colourScheme);
+    colourScheme = colour == 0 || colour == 1 ? colour : 0;
+
+    // A value outside 0..1 comes back as the nearest normalised one; one that is
+    // not a number at all keeps the current value.
+    float restored[kNumParameters];
+    for (int i = 0; i < kNumParameters; ++i)
+    {
+        const auto saved = static_cast<float>(xml->getDoubleAttribute(kParameterNames[i], parameters[i].value));
+        restored[i] = std::isfinite(saved) ? clamp01(saved) : parameters[i].value;
+    }
+    // The offset is not stored: a linked state carries it as Timbre - Pitch.
+    const bool bothSaved = xml->hasAttribute(kParameterNames[kParamPitch]) && xml->hasAttribute(kParameterNames[kParamTimbre]);
+    if (!linked)
+        linkOffset = 0.0f;
+    else if (bothSaved)
+        linkOffset = restored[kParamTimbre] - restored[kParamPitch];
+    for (int i = 0; i < kNumParameters; ++i)
+        setParameter(i, restored[i]);
+    sendChangeMessage();
+}
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CLumoraPlugin();
+}

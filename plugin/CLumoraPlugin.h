@@ -1,0 +1,116 @@
+#pragma once
+
+#include "foundation/CTBuffer.h"
+#include "plugin/CvnlAudioProcessor.h"
+#include "plugin/ParameterTables.h"
+#include "plugin/PluginParameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+class CLumoraRTPitcher;
+class CMeteringIf;
+
+// The processor that every host binding creates per plug-in instance: three
+// parameters, MIDI transposition, the pitch engine and the input meter.
+// The index-based parameter operations are what the hosts see, so they are
+// overridden as they stand although JUCE marks them deprecated.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+class CLumoraPlugin : public CvnlAudioProcessor, public juce::ChangeBroadcaster, public juce::Slider::Listener
+{
+public:
+    CLumoraPlugin();
+    ~CLumoraPlugin() override;
+
+    const juce::String getName() const override { return "Lumora Pitch"; }
+    void prepareToPlay(double sampleRate, int estimatedBlockSize) override;
+    void releaseResources() override;
+    using juce::AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    const juce::String getInputChannelName(int index) const override { return juce::String(index + 1); }
+    const juce::String getOutputChannelName(int index) const override { return juce::String(index + 1); }
+    bool isInputChannelStereoPair(int) const override { return true; }
+    bool isOutputChannelStereoPair(int) const override { return true; }
+    bool silenceInProducesSilenceOut() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    int getNumParameters() override { return kNumParameters; }
+    const juce::String getParameterName(int index) override;
+    float getParameter(int index) override;
+    const juce::String getParameterText(int index) override;
+    void setParameter(int index, float value) override;
+    bool isParameterAutomatable(int) const override { return true; }
+    bool isMetaParameter(int) const override { return false; }
+
+    juce::String getParameterTextForValue(int index, float value) override;
+    void setControlHighlight(int index, bool on, int colour) override;
+    bool getControlHighlight(int index, int* colour) override;
+    float getParameterDefaultDisplayValue(int index) override;
+    float getParameterMinDisplayValue(int index) override;
+    float getParameterMaxDisplayValue(int index) override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "Default"; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    void sliderValueChanged(juce::Slider*) override {}
+    void sliderDragStarted(juce::Slider* slider) override;
+    void sliderDragEnded(juce::Slider* slider) override;
+
+    int getNumPresets() const;
+    juce::String getPresetName(int index) const;
+    void applyPreset(int index);
+    bool setLink(bool on);
+    bool isEngineFailed() const { return engineFailed.load(std::memory_order_relaxed); }
+
+    // The plain value of a normalised one: pitch factor, formant factor
+    // (against Pitch's current plain value) or envelope order.
+    float parameterToPlain(int index, float value) const;
+
+    // Read and written by the editor without a lock.
+    int uiWidth;
+    int uiHeight;
+    int colourScheme = 0;
+    std::atomic<float> inputLevel{0.0f};
+    float linkOffset = 0.0f;
+    bool linked = true;
+    std::atomic<bool> midiActivity{false};
+
+private:
+    void handleMidi(const juce::MidiBuffer& midi);
+    void handleNoteOn(int note);
+    void handleNoteOff(int note);
+    void handlePitchWheel(int position);
+    void setPitchFactorNotifyingHost(float factor);
+    void meterInput(float* const* channels, int numChannels, int frames);
+    void applyLinkLimits(int index);
+    void applyLink();
+    void updatePlainValues(const float (&before)[kNumParameters]);
+    void pushToPitcher(int flags);
+    int parameterIndexOfSlider(const juce::Slider* slider) const;
+
+    CLumoraRTPitcher* pitcher = nullptr;
+    CMeteringIf* meter = nullptr;
+    PluginParameter parameters[kNumParameters];
+    CTBuffer<float> meterBuffer;
+    float lastPitchBend = 0.0f;
+    const int midiReferenceNote = 60;
+    int meterBlockSize = 0;
+    int lastMidiNote = -1;
+    std::atomic<bool> engineFailed{false};
+    juce::CriticalSection parameterLock;
+};
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

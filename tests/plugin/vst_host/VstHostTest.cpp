@@ -1,0 +1,200 @@
+#include "pluginterfaces/vst2.x/aeffectx.h"
+#include "tests/support/SineFit.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+t_fstPtrInt hostCallback(AEffect*, int opcode, int, t_fstPtrInt, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+using EntryPoint = AEffect* (*)(audioMasterCallback);
+
+// One instance of the library, opened and closed as a host does.
+class LoadedPlugin
+{
+public:
+    LoadedPlugin()
+    {
+        library = dlopen(LUMORA_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        const auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
+        effect = entry != nullptr ? entry(hostCallback) : nullptr;
+        if (effect != nullptr)
+            dispatch(effOpen);
+    }
+    ~LoadedPlugin()
+    {
+        if (effect != nullptr)
+        {
+            dispatch(effMainsChanged, 0, 0);
+            dispatch(effClose);
+        }
+        if (library != nullptr)
+            dlclose(library);
+    }
+
+    t_fstPtrInt dispatch(int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    std::string text(int opcode, int index = 0)
+    {
+        char buffer[256] = {};
+        dispatch(opcode, index, 0, buffer);
+        return buffer;
+    }
+
+    void start(float sampleRate, int blockSize)
+    {
+        dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+        dispatch(effSetBlockSize, 0, blockSize);
+        dispatch(effMainsChanged, 0, 1);
+        idle();
+    }
+
+    void idle()
+    {
+        for (int i = 0; i < 5; ++i)
+            dispatch(effEditIdle);
+    }
+
+    // Runs mono input (copied to every used channel) through processReplacing in blocks.
+    std::vector<float> run(const std::vector<float>& input, int channels, int blockSize)
+    {
+        std::vector<std::vector<float>> in(8, std::vector<float>(static_cast<std::size_t>(blockSize)));
+        std::vector<std::vector<float>> out = in;
+        float* inPointers[8];
+        float* outPointers[8];
+        for (int c = 0; c < 8; ++c)
+        {
+            inPointers[c] = in[static_cast<std::size_t>(c)].data();
+            outPointers[c] = out[static_cast<std::size_t>(c)].data();
+        }
+        std::vector<float> result;
+        for (std::size_t start = 0; start + static_cast<std::size_t>(blockSize) <= input.size(); start += static_cast<std::size_t>(blockSize))
+        {
+            for (int c = 0; c < channels; ++c)
+                std::copy_n(input.begin() + static_cast<long>(start), blockSize, in[static_cast<std::size_t>(c)].begin());
+            effect->processReplacing(effect, inPointers, outPointers, blockSize);
+            result.insert(result.end(), out[0].begin(), out[0].end());
+        }
+        return result;
+    }
+
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+};
+
+constexpr t_fstInt32 fourCharacters(const char (&code)[5])
+{
+    return static_cast<t_fstInt32>((static_cast<unsigned>(code[0]) << 24) | (static_cast<unsigned>(code[1]) << 16) |
+                                   (static_cast<unsigned>(code[2]) << 8) | static_cast<unsigned>(code[3]));
+}
+
+TEST(VstHost, IdentityFlagsAndChannels)
+{
+    LoadedPlugin plugin;
+    ASSERT_NE(plugin.effect, nullptr) << dlerror();
+    AEffect& e = *plugin.effect;
+    EXPECT_EQ(e.uniqueID, fourCharacters("lumP"));
+    EXPECT_EQ(e.version, 134);
+    EXPECT_EQ(plugin.dispatch(effGetVendorVersion), 134);
+    EXPECT_EQ(plugin.dispatch(effGetVstVersion), 2400);
+    EXPECT_NE(e.flags & effFlagsCanReplacing, 0);
+    EXPECT_NE(e.flags & effFlagsProgramChunks, 0);
+    EXPECT_EQ(e.flags & effFlagsIsSynth, 0);
+    EXPECT_EQ(e.numInputs, 8);
+    EXPECT_EQ(e.numOutputs, 8);
+    EXPECT_EQ(e.numParams, 3);
+    EXPECT_EQ(e.numPrograms, 1);
+    EXPECT_EQ(plugin.dispatch(effGetPlugCategory), 1);
+    EXPECT_EQ(plugin.text(effGetEffectName), "Lumora Pitch");
+    EXPECT_EQ(plugin.text(effGetProductString), "Lumora Pitch");
+    EXPECT_EQ(plugin.text(effGetVendorString), "Vornel");
+}
+
+TEST(VstHost, CapabilityAnswers)
+{
+    LoadedPlugin plugin;
+    ASSERT_NE(plugin.effect, nullptr);
+    const struct
+    {
+        const char* capability;
+        int answer;
+    } cases[] = {
+        {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"receiveVstMidiEvents", 1}, {"receiveVstTimeInfo", 1},
+        {"conformsToWindowRules", 1}, {"bypass", 1}, {"sendVstEvents", -1}, {"sendVstMidiEvent", -1},
+        {"sendVstMidiEvents", -1}, {"openCloseAnyThread", -1}, {"offline", 0}, {"somethingElse", 0},
+    };
+    for (const auto& c : cases)
+    {
+        char text[64];
+        std::strcpy(text, c.capability);
+        EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, text), c.answer) << c.capability;
+    }
+}
+
+TEST(VstHost, ParametersAndChunks)
+{
+    LoadedPlugin plugin;
+    ASSERT_NE(plugin.effect, nullptr);
+    AEffect& e = *plugin.effect;
+    EXPECT_EQ(plugin.text(effGetParamName, 0), "Pitch");
+    EXPECT_EQ(plugin.text(effGetParamName, 1), "Timbre");
+    EXPECT_EQ(plugin.text(effGetParamName, 2), "Input");
+    EXPECT_EQ(plugin.text(effGetParamDisplay, 0), "0.00");
+    EXPECT_EQ(plugin.text(effGetParamDisplay, 2), "0.24");
+    e.setParameter(&e, 0, 0.0f);
+    EXPECT_EQ(e.getParameter(&e, 0), 0.0f);
+    EXPECT_EQ(plugin.text(effGetParamDisplay, 0), "-12.00");
+
+    void* data = nullptr;
+    const auto size = plugin.dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, 9);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, "VC2!", 4), 0);
+    const std::vector<char> chunk(static_cast<char*>(data), static_cast<char*>(data) + size);
+
+    LoadedPlugin other;
+    ASSERT_NE(other.effect, nullptr);
+    other.dispatch(effSetChunk, 0, static_cast<t_fstPtrInt>(chunk.size()), const_cast<char*>(chunk.data()));
+    EXPECT_EQ(other.effect->getParameter(other.effect, 0), 0.0f);
+    EXPECT_EQ(other.effect->getParameter(other.effect, 1), e.getParameter(&e, 1));
+}
+
+TEST(VstHost, LatencyAndPitchShiftAt44100)
+{
+    LoadedPlugin plugin;
+    ASSERT_NE(plugin.effect, nullptr);
+    AEffect& e = *plugin.effect;
+    e.setParameter(&e, 0, 0.75f);
+    plugin.start(44100.0f, 512);
+    ASSERT_EQ(e.initialDelay, 11264);
+    const double f0 = 440.0 / 44100.0;
+    const std::vector<float> output = plugin.run(SineFit::tone(44100, f0, 0.5), 2, 512);
+    const double measured = SineFit::frequency(output.data() + e.initialDelay + 8192, 8192, f0 * std::sqrt(2.0));
+    EXPECT_NEAR(measured / f0, std::sqrt(2.0), 0.01);
+}
+
+TEST(VstHost, SilenceWhileSuspendedAtALowRate)
+{
+    LoadedPlugin plugin;
+    ASSERT_NE(plugin.effect, nullptr);
+    plugin.start(8000.0f, 256);
+    const std::vector<float> output = plugin.run(SineFit::tone(4096, 0.05, 0.5), 1, 256);
+    for (float sample : output)
+        ASSERT_EQ(sample, 0.0f);
+}
+} // namespace
