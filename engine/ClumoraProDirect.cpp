@@ -24,7 +24,6 @@ constexpr int kMarkTrim = 128;
 constexpr int kResamplerQuality = 3;
 constexpr int kMinWorkFrames = 32768;
 constexpr float kOnsetThreshold = 0.7f;
-constexpr float kCutoffHz = 2000.0f;
 // Factors beyond these would overrun the work buffers or the integer frame
 // counts derived from them.
 constexpr float kMinPitch = 0.1f;
@@ -96,6 +95,7 @@ VnlStatus ClumoraProDirect::initialise()
     const int h = m_frameSize;
     if (createCore() != kStatusOk)
         return kStatusOutOfMemory;
+    // The hops of the smallest product size the work buffers below.
     float smallestProduct = 0.1f;
     m_core->setFactorsKeepPitch(&smallestProduct, 1.0f, false);
     if (createMarks() != kStatusOk)
@@ -235,7 +235,7 @@ int ClumoraProDirect::inputFramesFor(int outFrames) const
 
 int ClumoraProDirect::maxFramesNeeded() const
 {
-    return std::max(0, halfFrame() + 4 * m_frameSize);
+    return halfFrame() + 4 * m_frameSize;
 }
 
 int ClumoraProDirect::getMaxFramesNeeded()
@@ -292,7 +292,7 @@ double ClumoraProDirect::getPosition()
 
 VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
 {
-    if (frames != m_framesNeeded || frames < 0 || m_leftoverFrames + frames > m_maxFrames)
+    if (frames != m_framesNeeded || m_leftoverFrames + frames > m_maxFrames)
         return kStatusInvalidArgument;
     float** input = in;
     int count = frames;
@@ -303,18 +303,20 @@ VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
         count = m_leftoverFrames + frames;
     }
     // Room for what the split can emit: the frames plus the hop it holds back.
-    if (m_bandFrames + count + halfFrame() + m_highBandLead > m_maxFrames)
+    if (m_stepFrames + count + halfFrame() + m_highBandLead > m_maxFrames)
         return kStatusInvalidArgument;
     m_leftoverFrames = 0;
     m_producedFrames = 0;
     m_state = 0;
     m_flushing = input == nullptr;
 
+    const bool streamStart = m_blockCount == 0 && m_stepFrames == 0;
     pointAt(m_lowBand, m_channels, m_bandFrames, m_lowAt);
-    pointAt(m_highBand, m_channels, m_bandFrames, m_highAt);
-    m_bandFrames += m_split->process(input, m_lowAt, m_highAt, count, 0.0f);
-    m_stepFrames = m_bandFrames;
-    if (m_blockCount == 0)
+    pointAt(m_highBand, m_channels, m_stepFrames, m_highAt);
+    const int produced = m_split->process(input, m_lowAt, m_highAt, count, 0.0f);
+    m_bandFrames += produced;
+    m_stepFrames += produced;
+    if (streamStart)
         alignBandsAtStart();
     return kStatusOk;
 }
@@ -423,8 +425,8 @@ int ClumoraProDirect::analysisStep()
     }
     else if (!m_analysisFlushed)
     {
-        pointAt(m_highBand, m_channels, m_consumedFrames, m_highAt);
-        m_analysis->analyse(m_highAt, m_stepFrames - m_consumedFrames);
+        pointAt(m_highBand, m_channels, m_analysedFrames, m_highAt);
+        m_analysis->analyse(m_highAt, m_stepFrames - m_analysedFrames);
     }
     trimMarks();
     return 0;
@@ -448,7 +450,7 @@ int ClumoraProDirect::stretchStep()
 int ClumoraProDirect::stretchBlock()
 {
     // A block whose band frames the core has all taken cannot give more output.
-    if (m_consumedFrames > 0 && m_consumedFrames == m_bandFrames)
+    if (m_coreFedFrames > 0 && m_coreFedFrames == m_bandFrames)
         return -1;
     const int frames = m_core->getOutputHop() * (m_blockCount == 0 ? 1 : hopsPerBlock());
     m_hop = frames;
@@ -468,12 +470,13 @@ int ClumoraProDirect::stretchBlock()
     m_synthesis->setReadPosition(static_cast<double>(static_cast<float>(m_synthLead) * lead) + m_corePosition +
                                  m_highBandLead);
 
-    pointAt(m_lowBand, m_channels, m_consumedFrames, m_lowAt);
-    const int result = m_core->process(m_lowAt, m_bandFrames - m_consumedFrames, m_lowBand);
+    pointAt(m_lowBand, m_channels, m_coreFedFrames, m_lowAt);
+    const int result = m_core->process(m_lowAt, m_bandFrames - m_coreFedFrames, m_lowBand);
     if (result < 0)
     {
         // The analysis and the core hold these frames now; the next push appends.
-        m_consumedFrames = m_bandFrames;
+        m_analysedFrames = m_stepFrames;
+        m_coreFedFrames = m_bandFrames;
         m_outputOffset += m_producedFrames;
         return -1;
     }
@@ -510,8 +513,8 @@ int ClumoraProDirect::stretchLeadIn()
     const int half = m_maxFrames / 2;
     const int target = std::min(std::max(m_leadCoreOut, -half), half - outputHop);
     pointAt(m_lowBand, m_channels, m_leadCoreIn, m_lowAt);
-    pointAt(m_leadCore, m_channels, target, m_highAt);
-    m_core->process(m_lowAt, frames, m_highAt);
+    pointAt(m_leadCore, m_channels, target, m_leadCoreAt);
+    m_core->process(m_lowAt, frames, m_leadCoreAt);
     m_leadCoreIn += frames;
     m_leadCoreOut += outputHop;
     if (m_leadCoreIn < m_bandFrames && frames > 0)
@@ -519,7 +522,8 @@ int ClumoraProDirect::stretchLeadIn()
         m_state -= 2;
         return 0;
     }
-    const int produced = std::max(0, std::min(m_leadCoreOut, half));
+    // Resampled, the block stays within the interleaved buffer.
+    const int produced = std::clamp(m_leadCoreOut, 0, static_cast<int>(static_cast<float>(half) * std::min(1.0f, m_pitch)));
     m_synthesis->setOutputFrames(produced);
     m_blockFrames = produced;
     for (int c = 0; c < m_channels; ++c)
@@ -540,7 +544,8 @@ int ClumoraProDirect::synthesisStep()
     const int produced = resampleProcess(m_resampler, block, block, m_resampleRatio, 1.0f, m_channels, m_blockFrames);
     m_bandFrames = 0;
     m_stepFrames = 0;
-    m_consumedFrames = 0;
+    m_analysedFrames = 0;
+    m_coreFedFrames = 0;
     m_producedFrames += produced;
     m_resampleError += static_cast<double>(produced) -
                        static_cast<double>(static_cast<float>(m_blockFrames) / m_resampleRatio);
@@ -714,11 +719,11 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
 // Strong stretches move the split between the two bands upward.
 void ClumoraProDirect::setCutoff(float stretch)
 {
-    float cutoff = kCutoffHz;
+    float cutoff = m_cutoffHz;
     if (stretch > 2.5f)
     {
         const float excess = stretch - 1.5f;
-        cutoff = std::min(m_sampleRate / 2.0f, kCutoffHz * (excess * excess * excess));
+        cutoff = std::min(m_sampleRate / 2.0f, m_cutoffHz * (excess * excess * excess));
     }
     if (m_split != nullptr)
         m_split->setCutoffFrequency(cutoff);
@@ -767,7 +772,8 @@ void ClumoraProDirect::reset()
     m_outputOffset = 0;
     m_bandFrames = 0;
     m_stepFrames = 0;
-    m_consumedFrames = 0;
+    m_analysedFrames = 0;
+    m_coreFedFrames = 0;
     m_leadCoreIn = 0;
     m_leadFrames = 0;
     m_leadCoreOut = 0;

@@ -120,9 +120,10 @@ private:
     int m_producedFrames = 0;
     int m_bandFrames = 0;
     int m_stepFrames = 0;
-    // Band frames that the analysis and the core took in a block whose
-    // stretch ran short of input; the next push appends behind them.
-    int m_consumedFrames = 0;
+    // Frames of the two bands that the analysis and the core took in a block
+    // whose stretch ran short of input; the next push appends behind them.
+    int m_analysedFrames = 0;
+    int m_coreFedFrames = 0;
     int m_state = 0;
     int m_framesNeeded = 0;
     int m_tail = 0;
@@ -158,6 +159,7 @@ private:
     // Channel pointers into the buffers above at a frame offset.
     float* m_lowAt[kMaxEngineChannels] = {};
     float* m_highAt[kMaxEngineChannels] = {};
+    float* m_leadCoreAt[kMaxEngineChannels] = {};
 
     CLumoraMC* m_core = nullptr;
     CPitchMarksIf* m_marks = nullptr;

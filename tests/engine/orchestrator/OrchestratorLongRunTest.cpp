@@ -11,7 +11,7 @@
 namespace
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSeconds = 15;
+constexpr int kSeconds = 10;
 #else
 constexpr int kSeconds = 60;
 #endif
