@@ -101,16 +101,16 @@ private:
     void keepLeadTail(float** out, int frames);
     int splitEnvelopeOrder() const;
 
-    float m_sampleRate;
+    const float m_sampleRate;
     float m_cutoffHz = 2000.0f;
     float m_product = 1.0f;
     float m_synthStretch = 1.0f;
     float m_resampleRatio = 1.0f;
     float m_pitch = 1.0f;
     float m_formantFactor = 1.0f;
-    int m_channels;
+    const int m_channels;
     int m_maxFrames = 0;
-    int m_frameSize;
+    const int m_frameSize;
     int m_blockFrames = 0;
     int m_outputOffset = 0;
     int m_blockCount = 0;
@@ -130,7 +130,7 @@ private:
     int m_positionOffset = 0;
     int m_pendingPositionOffset = 0;
     int m_leadLength = 0;
-    int m_leadTailCapacity;
+    const int m_leadTailCapacity;
     int m_leadCoreOut = 0;
     // Silence ahead of the upper band's time line: the core's output starts
     // this far before the stream.
