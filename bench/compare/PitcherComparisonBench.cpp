@@ -10,7 +10,7 @@
 #include <soundtouch/SoundTouch.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -49,6 +49,14 @@ const std::vector<float>& material()
     return signal;
 }
 
+// CPU time of this thread: a block preempted by another process costs no more.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 struct Timing
 {
     double seconds = 0.0;
@@ -74,9 +82,9 @@ Timing stream(const std::function<void(float* const*, float* const*, int)>& proc
     {
         for (int c = 0; c < kChannels; ++c)
             std::copy_n(x.begin() + static_cast<long>(start), kBlock, in[c].begin());
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = threadSeconds();
         process(inPointers, outPointers, kBlock);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double seconds = threadSeconds() - begin;
         timing.blocks.push_back(seconds);
         timing.seconds += seconds;
         benchmark::DoNotOptimize(out[0].data());
@@ -103,6 +111,7 @@ void report(benchmark::State& state, const Timing& timing)
     state.counters["p99_us"] = 1e6 * percentile(timing.blocks, 0.99);
     state.counters["p999_us"] = 1e6 * percentile(timing.blocks, 0.999);
     state.counters["median_us"] = 1e6 * percentile(timing.blocks, 0.5);
+    state.counters["max_after_first_us"] = 1e6 * *std::max_element(timing.blocks.begin() + 1, timing.blocks.end());
     if (lumoraSeconds() > 0.0)
         state.counters["time_vs_lumora"] = timing.seconds / lumoraSeconds();
 }
