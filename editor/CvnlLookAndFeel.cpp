@@ -1,0 +1,119 @@
+#include "editor/CvnlLookAndFeel.h"
+
+namespace
+{
+constexpr float kSmallFontHeight = 13.0f;
+constexpr float kMediumFontHeight = 14.0f;
+constexpr float kLargeFontHeight = 32.0f;
+
+juce::Colour lightSkinColour(int index)
+{
+    switch (index)
+    {
+        case kColourEdgeShade: return juce::Colour(0xFFF3F3F3);
+        case kColourHandle: return juce::Colour(0xFFFFA500);
+        case kColourOutline: return juce::Colour(0xFF808080);
+        case kColourPadFill: return juce::Colour(0xFFE0E0E0);
+        case kColourTickOn: return juce::Colour(0xFF555555);
+        case kColourAccent: return juce::Colour(0xFFFFA500);
+        case kColourCaption: return juce::Colour(0xFF000000);
+        case kColourText: return juce::Colour(0xFF000000);
+        case kColourTitleText: return juce::Colour(0xFFC0C0C0);
+        case kColourSpare: return juce::Colour(0xFFB0B0B0);
+        default: return juce::Colour(0xFFFFFFFF);
+    }
+}
+} // namespace
+
+CvnlLookAndFeel::CvnlLookAndFeel()
+{
+    setJuceColours();
+    shadowEffect.setShadowProperties(juce::DropShadow(juce::Colour(0x00FFFFFF), 2, {0, 0}));
+    cornerSize = 7.0f;
+    loadFonts();
+}
+
+CvnlLookAndFeel::~CvnlLookAndFeel() = default;
+
+void CvnlLookAndFeel::setJuceColours()
+{
+    setColour(juce::TextButton::textColourOnId, juce::Colour(0xFF000000));
+    setColour(juce::TextButton::buttonColourId, juce::Colour(0xFFE0E0E0));
+    setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFF555555));
+    setColour(juce::ListBox::outlineColourId, juce::Colour(0xFF808080));
+    setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xFFBBBBDD));
+    setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00000000));
+    setColour(juce::Slider::thumbColourId, juce::Colour(0xFFFFA500));
+    setColour(juce::Slider::trackColourId, juce::Colour(0xFFF3F3F3));
+    setColour(juce::Slider::textBoxOutlineColourId, juce::Colour(0xFF808080));
+    setColour(juce::ProgressBar::backgroundColourId, juce::Colours::white.withAlpha(0.6f));
+    setColour(juce::ProgressBar::foregroundColourId, juce::Colour(0xFF008000).withAlpha(0.7f));
+    setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xFFFFFFFF));
+    setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(0xFFD3D3D3));
+    setColour(juce::PopupMenu::highlightedTextColourId, juce::Colour(0xFF000000));
+    setColour(juce::TooltipWindow::backgroundColourId, juce::Colour(0xFFFFFFFF));
+    setColour(juce::TooltipWindow::textColourId, juce::Colour(0xFF000000));
+    setColour(juce::TooltipWindow::outlineColourId, juce::Colour(0xFF555555));
+    setColour(juce::ResizableWindow::backgroundColourId, juce::Colour(0xFFFFFFFF));
+    setColour(juce::TextEditor::textColourId, juce::Colour(0xFF000000));
+    setColour(juce::TextEditor::highlightColourId, juce::Colour(0xFF000000));
+    setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(0xFFFFFFFF));
+    setColour(juce::CaretComponent::caretColourId, juce::Colour(0xFF000000));
+    setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xFFFFA500));
+    setColour(juce::TextEditor::outlineColourId, juce::Colour(0xFF808080));
+    setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xFF008000));
+    setColour(juce::TextEditor::shadowColourId, juce::Colour(0xFF008000));
+}
+
+void CvnlLookAndFeel::loadFonts()
+{
+    setSmallFont(juce::Font(kSmallFontHeight));
+    setMediumFont(juce::Font(kMediumFontHeight));
+    setLargeFont(juce::Font(kLargeFontHeight));
+}
+
+juce::Path CvnlLookAndFeel::getRoundedFramePath(float x, float y, float width, float height)
+{
+    const float w = juce::jmax(0.0f, width - 2.0f * x);
+    const float h = juce::jmax(0.0f, height - y - 3.0f);
+    const float cs = juce::jmin(5.0f, w / 2.0f, h / 2.0f);
+    const float pi = juce::MathConstants<float>::pi;
+
+    juce::Path p;
+    p.startNewSubPath(x + w - cs, y);
+    p.addArc(x + w - 2.0f * cs, y, 2.0f * cs, 2.0f * cs, 0.0f, pi / 2.0f);
+    p.lineTo(x + w, y + h - cs);
+    p.addArc(x + w - 2.0f * cs, y + h - 2.0f * cs, 2.0f * cs, 2.0f * cs, pi / 2.0f, pi);
+    p.lineTo(x + cs, y + h);
+    p.addArc(x, y + h - 2.0f * cs, 2.0f * cs, 2.0f * cs, pi, 1.5f * pi);
+    p.lineTo(x, y + cs);
+    p.addArc(x, y, 2.0f * cs, 2.0f * cs, 1.5f * pi, 2.0f * pi);
+    p.lineTo(2.0f * x + w - cs, y);
+    return p;
+}
+
+void CvnlLookAndFeel::setSmallFont(juce::Font font)
+{
+    smallFont = font;
+    smallFont.setHeight(kSmallFontHeight);
+}
+
+void CvnlLookAndFeel::setMediumFont(juce::Font font)
+{
+    mediumFont = font;
+    mediumFont.setHeight(kMediumFontHeight);
+}
+
+void CvnlLookAndFeel::setLargeFont(juce::Font font)
+{
+    largeFont = font;
+    largeFont.setHeight(kLargeFontHeight);
+}
+
+juce::Font CvnlLookAndFeel::getSmallFont() { return smallFont; }
+juce::Font CvnlLookAndFeel::getMediumFont() { return mediumFont; }
+juce::Font CvnlLookAndFeel::getLargeFont() { return largeFont; }
+float CvnlLookAndFeel::getCornerSize() { return cornerSize; }
+juce::Colour CvnlLookAndFeel::getSkinColour(int index) { return lightSkinColour(index); }
+float CvnlLookAndFeel::getFrameInset() { return 0.5f; }
+float CvnlLookAndFeel::getShadeAmount() { return 0.1f; }
