@@ -1,10 +1,19 @@
 #include "editor/CvnlLookAndFeel.h"
 
+#include "editor/SkinTypefaces.h"
+
 namespace
 {
 constexpr float kSmallFontHeight = 13.0f;
 constexpr float kMediumFontHeight = 14.0f;
 constexpr float kLargeFontHeight = 32.0f;
+
+// The stored bytes are read in place; each call decodes a typeface of its own.
+juce::Typeface::Ptr decodeTypeface(const unsigned char* data, size_t size)
+{
+    juce::MemoryInputStream stored(data, size, false);
+    return new juce::CustomTypeface(stored);
+}
 
 juce::Colour lightSkinColour(int index)
 {
@@ -67,9 +76,10 @@ void CvnlLookAndFeel::setJuceColours()
 
 void CvnlLookAndFeel::loadFonts()
 {
-    setSmallFont(juce::Font(kSmallFontHeight));
-    setMediumFont(juce::Font(kMediumFontHeight));
-    setLargeFont(juce::Font(kLargeFontHeight));
+    const juce::Font typefaceA(decodeTypeface(SkinTypefaces::typefaceA, SkinTypefaces::typefaceASize));
+    smallFont = typefaceA.withHeight(kSmallFontHeight);
+    mediumFont = typefaceA.withHeight(kMediumFontHeight);
+    largeFont = juce::Font(decodeTypeface(SkinTypefaces::typefaceB, SkinTypefaces::typefaceBSize)).withHeight(kLargeFontHeight);
 }
 
 juce::Path CvnlLookAndFeel::getRoundedFramePath(float x, float y, float width, float height)
