@@ -1,0 +1,36 @@
+#include "editor/CSampleFreqWarningPage.h"
+
+#include "editor/LumoraLogo.h"
+#include "editor/PagePainting.h"
+#include "editor/UserInterfaceTexts.h"
+#include "engine/CLumoraRTPitcher.h"
+
+namespace
+{
+constexpr float kWarningFontHeight = 24.0f;
+constexpr int kWarningFromBottom = 190;
+} // namespace
+
+CSampleFreqWarningPage::CSampleFreqWarningPage() : logo(LumoraLogo::createDrawable())
+{
+    PagePainting::setUpPage(*this, *this);
+    warningText.append(juce::String(uiText::kSampleRateWarning) + juce::String(kMinRTSampleRate) + "Hz\n",
+                       juce::Font(kWarningFontHeight, juce::Font::plain));
+    warningText.setJustification(juce::Justification::centred);
+}
+
+void CSampleFreqWarningPage::paint(juce::Graphics& g)
+{
+    PagePainting::paintBackdrop(g, *this, logo.get());
+    warningLayout.draw(g, PagePainting::textBlockArea(*this, kWarningFromBottom));
+}
+
+void CSampleFreqWarningPage::resized()
+{
+    warningLayout.createLayout(warningText, PagePainting::textLayoutWidth(*this));
+}
+
+void CSampleFreqWarningPage::mouseDoubleClick(const juce::MouseEvent&)
+{
+    setVisible(false);
+}
