@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace
 {
 constexpr float kMaxRatio = 500.0f;
+constexpr float kPi = 3.14159265358979f;
 
 float rollOffFor(int quality)
 {
@@ -125,8 +127,45 @@ int CResampleBase::countUp(int budget, float outPerIn)
     return static_cast<int>((static_cast<long long>(hundredths) + 99) / 100);
 }
 
-void CResampleBase::finishCall(int budget, int end, int outputs, double timeAfter)
+template <class Real>
+int CResampleBase::countDown(int budget, Real inPerOut)
 {
+    const Real limit = static_cast<Real>(budget) * static_cast<Real>(100);
+    int count = 0;
+    while (std::floor(static_cast<Real>(count) * inPerOut * static_cast<Real>(100) + static_cast<Real>(0.5)) < limit)
+        ++count;
+    return count;
+}
+
+template <class Real>
+bool CResampleBase::beginCall(const void* in, float inRate, float outRate, int channels, int frames, CallPlan* plan)
+{
+    const float outPerIn = outRate / inRate;
+    const Real inPerOut = static_cast<Real>(1) / static_cast<Real>(outPerIn);
+    if (!acceptsCall(channels, frames, outPerIn))
+        return false;
+    growReach(static_cast<int>(static_cast<Real>(m_halfWidth) * std::max(static_cast<Real>(1), inPerOut) + static_cast<Real>(1)));
+    const int end = appendFrames(in, frames);
+    int budget = 0;
+    if (!takeFrameBudget(frames, &budget))
+        return false;
+
+    plan->inPerOut = inPerOut;
+    plan->count = outPerIn >= 1.0f ? countUp(budget, outPerIn) : countDown(budget, inPerOut);
+    plan->step = filterStep(outPerIn);
+    plan->scale = outPerIn < 1.0f ? 0.99f * outPerIn : 0.99f;
+    plan->budget = budget;
+    plan->end = end;
+    return true;
+}
+
+template bool CResampleBase::beginCall<float>(const void*, float, float, int, int, CallPlan*);
+template bool CResampleBase::beginCall<double>(const void*, float, float, int, int, CallPlan*);
+
+void CResampleBase::finishCall(const CallPlan& plan, double timeAfter)
+{
+    const int budget = plan.budget;
+    const int end = plan.end;
     m_time = timeAfter - budget;
     const int creep = static_cast<int>(m_time - m_reach);
     m_time -= creep;
@@ -138,7 +177,13 @@ void CResampleBase::finishCall(int budget, int end, int outputs, double timeAfte
     std::memmove(base + to, base + from, static_cast<std::size_t>(bytes));
     m_carry = end - 2 * m_reach - budget;
     m_writePos = end - shift;
-    m_outputCount = outputs;
+    m_outputCount = plan.count;
+}
+
+float CResampleBase::sincAt(int i) const
+{
+    const float u = kPi * (static_cast<float>(i) / static_cast<float>(kEntriesPerSample));
+    return std::sin(u * m_rollOff) / u;
 }
 
 int CResampleBase::inputFramesFor(int outFrames, float inRate, float outRate) const

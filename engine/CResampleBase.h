@@ -3,7 +3,7 @@
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
-#include <cmath>
+#include <cstdint>
 
 // Streaming sample-rate converter for interleaved frames by Kaiser-windowed
 // sinc interpolation. The input is one continuous stream: output j lies at
@@ -49,23 +49,33 @@ protected:
     // The buffer the concrete class allocated, zeroed, with its origin placed.
     void attachBuffer(void* buffer);
 
-    bool acceptsCall(int channels, int frames, float outPerIn) const;
-    // The filter step in 1/128 table entries: stretched below a ratio of 1.
-    static int filterStep(float outPerIn);
-    // Widens the reach to need frames by moving the origin into the reserve.
-    void growReach(int need);
-    // Copies the input behind the stored frames; returns the end position.
-    int appendFrames(const void* in, int frames);
-    // The frames this call may turn into output (n), or false while a first
-    // call shorter than the reach is held back for the next one.
-    bool takeFrameBudget(int frames, int* budget);
-    // Output counts from the budget: up (outPerIn >= 1) and down.
-    static int countUp(int budget, float outPerIn);
+    // One accepted call: the output spacing in input frames, its outputs,
+    // the filter's step and gain, and what finishCall needs.
+    struct CallPlan
+    {
+        double inPerOut;
+        int count;
+        int step;
+        float scale;
+        int budget;
+        int end;
+    };
+    // Checks the call, stores its input behind the stored frames and plans its
+    // outputs; false when the call produces nothing. Real is the precision in
+    // which the format spaces its outputs: float or double.
     template <class Real>
-    static int countDown(int budget, Real inPerOut);
+    bool beginCall(const void* in, float inRate, float outRate, int channels, int frames, CallPlan* plan);
+    // Walks the taps of the output at stream position t: left(h, x) for the
+    // left wing from the frame at or before t backwards, then right(h, x) for
+    // the right wing; h is the table position in 1/128 entries, x the frame.
+    template <class Sample, class LeftTap, class RightTap>
+    void forEachTap(const Sample* frames, int channels, double t, int step, LeftTap left, RightTap right) const;
     // Returns the time to the reach and shifts the consumed frames out,
     // keeping reach frames of history in front of the origin.
-    void finishCall(int budget, int end, int outputs, double timeAfter);
+    void finishCall(const CallPlan& plan, double timeAfter);
+    // The filter's sinc at table entry i > 0, before the window.
+    float sincAt(int i) const;
+
     // Stream position of the next output, in frames from the origin.
     double time() const { return m_time; }
 
@@ -83,6 +93,20 @@ protected:
 
 private:
     void restart();
+    bool acceptsCall(int channels, int frames, float outPerIn) const;
+    // The filter step in 1/128 table entries: stretched below a ratio of 1.
+    static int filterStep(float outPerIn);
+    // Widens the reach to need frames by moving the origin into the reserve.
+    void growReach(int need);
+    // Copies the input behind the stored frames; returns the end position.
+    int appendFrames(const void* in, int frames);
+    // The frames this call may turn into output (n), or false while a first
+    // call shorter than the reach is held back for the next one.
+    bool takeFrameBudget(int frames, int* budget);
+    // Output counts from the budget: up (outPerIn >= 1) and down.
+    static int countUp(int budget, float outPerIn);
+    template <class Real>
+    static int countDown(int budget, Real inPerOut);
 
     const int m_sampleBytes;
     const int m_initialReach;
@@ -96,14 +120,27 @@ private:
     int m_outputCount = 0;
 };
 
-template <class Real>
-int CResampleBase::countDown(int budget, Real inPerOut)
+template <class Sample, class LeftTap, class RightTap>
+void CResampleBase::forEachTap(const Sample* frames, int channels, double t, int step, LeftTap left, RightTap right) const
 {
-    const Real limit = static_cast<Real>(budget) * static_cast<Real>(100);
-    int count = 0;
-    while (std::floor(static_cast<Real>(count) * inPerOut * static_cast<Real>(100) + static_cast<Real>(0.5)) < limit)
-        ++count;
-    return count;
+    const std::int64_t position = static_cast<std::int64_t>(t * kPhaseOne);
+    const std::int64_t frame = position >> kPhaseBits;
+    const int phase = static_cast<int>(position & 32767);
+    const int tableEnd = 128 * m_tableLength;
+
+    const Sample* x = frames + originSample() + frame * channels;
+    for (int h = (phase * step) >> kPhaseBits; h < tableEnd; h += step, x -= channels)
+        left(h, x);
+
+    // The centre tap belongs to the left wing, so the right wing starts one
+    // step further when the phase is exact.
+    const int mirrored = static_cast<int>((-position) & 32767);
+    int h = (mirrored * step) >> kPhaseBits;
+    if (mirrored == 0)
+        h += step;
+    x = frames + originSample() + (frame + 1) * channels;
+    for (; h < tableEnd - 128; h += step, x += channels)
+        right(h, x);
 }
 
 // Quality 1..120; kind 0 makes the float converter, kind 1 the 16-bit one.

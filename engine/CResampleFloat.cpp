@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
-
 float* allocTable(int count)
 {
     return static_cast<float*>(vnlfMemAlloc(count * static_cast<int>(sizeof(float)), kVnlfObjectAlignment));
@@ -65,9 +63,7 @@ int CResampleFloat::buildTable(int length)
     m_imp[0] = m_rollOff;
     for (int i = 1; i < length; ++i)
     {
-        const float u = kPi * (static_cast<float>(i) / static_cast<float>(kEntriesPerSample));
-        const float s = std::sin(u * m_rollOff) / u;
-        m_imp[i] = s * CKaiserWindow::value(m_beta, i, length);
+        m_imp[i] = sincAt(i) * CKaiserWindow::value(m_beta, i, length);
         m_impD[i - 1] = m_imp[i] - m_imp[i - 1];
     }
     m_impD[length - 1] = 0.0f;
@@ -104,42 +100,27 @@ struct ArraySums
 template <class Sums>
 void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, float* out) const
 {
-    const std::int64_t position = static_cast<std::int64_t>(t * kPhaseOne);
-    const std::int64_t frame = position >> kPhaseBits;
-    const int phase = static_cast<int>(position & 32767);
-    const int tableEnd = 128 * m_tableLength;
     const int channels = sums.count();
     for (int c = 0; c < channels; ++c)
         sums.left[c] = sums.right[c] = 0.0f;
-
-    const float* x = m_frames + originSample() + frame * channels;
-    for (int h = (phase * step) >> kPhaseBits; h < tableEnd; h += step, x -= channels)
-    {
-        const float g = coefficient(h);
-        for (int c = 0; c < channels; ++c)
-            sums.left[c] += g * x[c];
-    }
-
-    // The centre tap belongs to the left wing, so the right wing starts one
-    // step further when the phase is exact.
-    const int mirrored = static_cast<int>((-position) & 32767);
-    int h = (mirrored * step) >> kPhaseBits;
-    if (mirrored == 0)
-        h += step;
-    x = m_frames + originSample() + (frame + 1) * channels;
-    for (; h < tableEnd - 128; h += step, x += channels)
-    {
-        const float g = coefficient(h);
-        for (int c = 0; c < channels; ++c)
-            sums.right[c] += g * x[c];
-    }
-
+    forEachTap(
+        m_frames, channels, t, step,
+        [&](int h, const float* x) {
+            const float g = coefficient(h);
+            for (int c = 0; c < channels; ++c)
+                sums.left[c] += g * x[c];
+        },
+        [&](int h, const float* x) {
+            const float g = coefficient(h);
+            for (int c = 0; c < channels; ++c)
+                sums.right[c] += g * x[c];
+        });
     for (int c = 0; c < channels; ++c)
         out[c] = (sums.left[c] + sums.right[c]) * scale;
 }
 
 template <class Sums>
-void CResampleFloat::filterFrames(Sums& sums, double* t, int count, float inPerOut, int step, float scale, float* out) const
+void CResampleFloat::filterFrames(Sums& sums, double* t, int count, double inPerOut, int step, float scale, float* out) const
 {
     for (int i = 0; i < count; ++i, *t += inPerOut)
         filterFrame(sums, *t, step, scale, out + static_cast<std::int64_t>(i) * m_channels);
@@ -147,36 +128,26 @@ void CResampleFloat::filterFrames(Sums& sums, double* t, int count, float inPerO
 
 int CResampleFloat::process(const void* in, void* out, float inRate, float outRate, int channels, int frames)
 {
-    const float outPerIn = outRate / inRate;
-    const float inPerOut = 1.0f / outPerIn;
-    if (!acceptsCall(channels, frames, outPerIn))
+    CallPlan plan{};
+    if (!beginCall<float>(in, inRate, outRate, channels, frames, &plan))
         return 0;
-    growReach(static_cast<int>(static_cast<float>(m_halfWidth) * std::fmax(1.0f, inPerOut) + 1.0f));
-    const int end = appendFrames(in, frames);
-    int budget = 0;
-    if (!takeFrameBudget(frames, &budget))
-        return 0;
-
-    const int count = outPerIn >= 1.0f ? countUp(budget, outPerIn) : countDown(budget, inPerOut);
-    const int step = filterStep(outPerIn);
-    const float scale = outPerIn < 1.0f ? 0.99f * outPerIn : 0.99f;
     float* const dst = static_cast<float*>(out);
     double t = time();
     if (channels == 1)
     {
         FixedSums<1> sums;
-        filterFrames(sums, &t, count, inPerOut, step, scale, dst);
+        filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
     }
     else if (channels == 2)
     {
         FixedSums<2> sums;
-        filterFrames(sums, &t, count, inPerOut, step, scale, dst);
+        filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
     }
     else
     {
         ArraySums sums{channels, m_left, m_right};
-        filterFrames(sums, &t, count, inPerOut, step, scale, dst);
+        filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
     }
-    finishCall(budget, end, count, t);
-    return count;
+    finishCall(plan, t);
+    return plan.count;
 }

@@ -25,7 +25,7 @@ private:
     template <class Sums>
     void filterFrame(Sums& sums, double t, int step, float scale, float* out) const;
     template <class Sums>
-    void filterFrames(Sums& sums, double* t, int count, float inPerOut, int step, float scale, float* out) const;
+    void filterFrames(Sums& sums, double* t, int count, double inPerOut, int step, float scale, float* out) const;
     float coefficient(int h) const;
 
     float* m_imp = nullptr;

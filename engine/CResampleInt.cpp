@@ -9,8 +9,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265358979f;
-
 template <class T>
 T* allocArray(long long count)
 {
@@ -71,8 +69,7 @@ int CResampleInt::buildTable(int length)
     m_imp[0] = static_cast<std::int16_t>(m_rollOff * 32767.0f);
     for (int i = 1; i < length; ++i)
     {
-        const float u = kPi * (static_cast<float>(i) / static_cast<float>(kEntriesPerSample));
-        const float s = std::sin(u * m_rollOff) / u;
+        const float s = sincAt(i);
         m_imp[i] = static_cast<std::int16_t>(std::floor(s * 32767.0f * CKaiserWindow::value(m_beta, i, length) + 0.5f));
         m_impD[i - 1] = static_cast<std::int16_t>(m_imp[i] - m_imp[i - 1]);
     }
@@ -88,33 +85,21 @@ std::int64_t CResampleInt::coefficient(int h) const
 
 void CResampleInt::filterFrame(double t, int step, std::int64_t scale, std::int16_t* out)
 {
-    const std::int64_t position = static_cast<std::int64_t>(t * kPhaseOne);
-    const std::int64_t frame = position >> kPhaseBits;
-    const int phase = static_cast<int>(position & 32767);
-    const int tableEnd = 128 * m_tableLength;
     const int channels = m_channels;
     for (int c = 0; c < channels; ++c)
         m_left[c] = m_right[c] = 0;
-
-    const std::int16_t* x = m_frames + originSample() + frame * channels;
-    for (int h = (phase * step) >> kPhaseBits; h < tableEnd; h += step, x -= channels)
-    {
-        const std::int64_t g = coefficient(h);
-        for (int c = 0; c < channels; ++c)
-            m_left[c] += (g * x[c]) >> 8;
-    }
-
-    const int mirrored = static_cast<int>((-position) & 32767);
-    int h = (mirrored * step) >> kPhaseBits;
-    if (mirrored == 0)
-        h += step;
-    x = m_frames + originSample() + (frame + 1) * channels;
-    for (; h < tableEnd - 128; h += step, x += channels)
-    {
-        const std::int64_t g = coefficient(h);
-        for (int c = 0; c < channels; ++c)
-            m_right[c] += (g * x[c]) >> 8;
-    }
+    forEachTap(
+        m_frames, channels, t, step,
+        [&](int h, const std::int16_t* x) {
+            const std::int64_t g = coefficient(h);
+            for (int c = 0; c < channels; ++c)
+                m_left[c] += (g * x[c]) >> 8;
+        },
+        [&](int h, const std::int16_t* x) {
+            const std::int64_t g = coefficient(h);
+            for (int c = 0; c < channels; ++c)
+                m_right[c] += (g * x[c]) >> 8;
+        });
 
     // Each wing is a 32-bit sum; the result saturates instead of wrapping
     // near full scale.
@@ -128,24 +113,14 @@ void CResampleInt::filterFrame(double t, int step, std::int64_t scale, std::int1
 
 int CResampleInt::process(const void* in, void* out, float inRate, float outRate, int channels, int frames)
 {
-    const float outPerIn = outRate / inRate;
-    const double inPerOut = 1.0 / static_cast<double>(outPerIn);
-    if (!acceptsCall(channels, frames, outPerIn))
+    CallPlan plan{};
+    if (!beginCall<double>(in, inRate, outRate, channels, frames, &plan))
         return 0;
-    growReach(static_cast<int>(m_halfWidth * std::max(1.0, inPerOut) + 1.0));
-    const int end = appendFrames(in, frames);
-    int budget = 0;
-    if (!takeFrameBudget(frames, &budget))
-        return 0;
-
-    const int count = outPerIn >= 1.0f ? countUp(budget, outPerIn) : countDown(budget, inPerOut);
-    const int step = filterStep(outPerIn);
-    const float scale = outPerIn < 1.0f ? 0.99f * outPerIn : 0.99f;
-    const std::int64_t fixedScale = static_cast<std::int64_t>(scale * 32768.0f);
+    const std::int64_t fixedScale = static_cast<std::int64_t>(plan.scale * 32768.0f);
     auto* const dst = static_cast<std::int16_t*>(out);
     double t = time();
-    for (int i = 0; i < count; ++i, t += inPerOut)
-        filterFrame(t, step, fixedScale, dst + static_cast<std::int64_t>(i) * channels);
-    finishCall(budget, end, count, t);
-    return count;
+    for (int i = 0; i < plan.count; ++i, t += plan.inPerOut)
+        filterFrame(t, plan.step, fixedScale, dst + static_cast<std::int64_t>(i) * channels);
+    finishCall(plan, t);
+    return plan.count;
 }
