@@ -87,19 +87,26 @@ juce::Path CvnlLookAndFeel::getRoundedFramePath(float x, float y, float width, f
     const float w = juce::jmax(0.0f, width - 2.0f * x);
     const float h = juce::jmax(0.0f, height - y - 3.0f);
     const float cs = juce::jmin(5.0f, w / 2.0f, h / 2.0f);
-    const float pi = juce::MathConstants<float>::pi;
 
     juce::Path p;
     p.startNewSubPath(x + w - cs, y);
-    p.addArc(x + w - 2.0f * cs, y, 2.0f * cs, 2.0f * cs, 0.0f, pi / 2.0f);
-    p.lineTo(x + w, y + h - cs);
-    p.addArc(x + w - 2.0f * cs, y + h - 2.0f * cs, 2.0f * cs, 2.0f * cs, pi / 2.0f, pi);
-    p.lineTo(x + cs, y + h);
-    p.addArc(x, y + h - 2.0f * cs, 2.0f * cs, 2.0f * cs, pi, 1.5f * pi);
-    p.lineTo(x, y + cs);
-    p.addArc(x, y, 2.0f * cs, 2.0f * cs, 1.5f * pi, 2.0f * pi);
+    addFrameSidesAndCorners(p, x, y, w, h, cs);
     p.lineTo(2.0f * x + w - cs, y);
     return p;
+}
+
+// From the top right corner's arc round to the top left corner's arc, clockwise.
+void CvnlLookAndFeel::addFrameSidesAndCorners(juce::Path& path, float x, float y, float w, float h, float corner)
+{
+    const float pi = juce::MathConstants<float>::pi;
+    const float d = 2.0f * corner;
+    path.addArc(x + w - d, y, d, d, 0.0f, pi / 2.0f);
+    path.lineTo(x + w, y + h - corner);
+    path.addArc(x + w - d, y + h - d, d, d, pi / 2.0f, pi);
+    path.lineTo(x + corner, y + h);
+    path.addArc(x, y + h - d, d, d, pi, 1.5f * pi);
+    path.lineTo(x, y + corner);
+    path.addArc(x, y, d, d, 1.5f * pi, 2.0f * pi);
 }
 
 void CvnlLookAndFeel::setSmallFont(juce::Font font)

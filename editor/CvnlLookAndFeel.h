@@ -22,7 +22,9 @@ enum SkinColourIndex
 // The light skin: JUCE colour ids, three fonts from two embedded typefaces, the
 // skin colour table, and the drawing of the JUCE widgets the editor uses.
 // Widgets reach the own operations by casting their look-and-feel to this class.
-class CvnlLookAndFeel : public juce::LookAndFeel_V2
+// JUCE's old-school look is the base: the skin keeps its drawing where it does
+// not draw its own, and re-sets every colour id that look sets.
+class CvnlLookAndFeel : public juce::LookAndFeel_V1
 {
 public:
     CvnlLookAndFeel();
@@ -89,6 +91,7 @@ protected:
 private:
     void setJuceColours();
     void loadFonts();
+    static void addFrameSidesAndCorners(juce::Path& path, float x, float y, float w, float h, float corner);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CvnlLookAndFeel)
 };
