@@ -1,6 +1,8 @@
 #include "engine/CFFTSplit.h"
 
 #include "engine/CSpectralEnvelope.h"
+#include "engine/PowerOfTwo.h"
+#include "engine/ZeroedFloats.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 
@@ -25,15 +27,7 @@ constexpr int kMaxRampBins = 8;
 
 bool isValidFrameSize(int frameSize)
 {
-    return frameSize >= 4 && (frameSize & (frameSize - 1)) == 0;
-}
-
-float* allocZeroedFloats(int count)
-{
-    float* array = vnlfFunctionTable.vnlfAllocFloats(count);
-    if (array != nullptr)
-        vnlfFunctionTable.vnlfSetZero(array, count);
-    return array;
+    return frameSize >= 4 && isPowerOfTwo(frameSize);
 }
 } // namespace
 

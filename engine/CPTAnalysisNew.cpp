@@ -1,5 +1,6 @@
 #include "engine/CPTAnalysisNew.h"
 
+#include "engine/PowerOfTwo.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 
@@ -368,8 +369,7 @@ VnlStatus createPTAnalysis(CPTAnalysisNew** out, int sampleRate, int fftSize, in
     if (out == nullptr)
         return kStatusInvalidArgument;
     *out = nullptr;
-    const bool powerOfTwo = fftSize > 0 && (fftSize & (fftSize - 1)) == 0;
-    if (sampleRate < 1 || !powerOfTwo || fftSize < 512 || fftSize > 65536 || windowLength < 16 || windowLength > fftSize ||
+    if (sampleRate < 1 || !isPowerOfTwo(fftSize) || fftSize < 512 || fftSize > 65536 || windowLength < 16 || windowLength > fftSize ||
         windowLength % 4 != 0)
         return kStatusInvalidArgument;
     vnlfInit(-1);

@@ -1,6 +1,8 @@
 #include "engine/CPhaseVocoderCore.h"
 
 #include "engine/CPhaseVocoderPeaks.h"
+#include "engine/PowerOfTwo.h"
+#include "engine/ZeroedFloats.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
@@ -19,11 +21,6 @@ constexpr float kLog2OfE = 1.442695f;
 constexpr float kChangeFloor = 1.0e-7f;
 constexpr float kEnergyFloor = 1.0e-24f;
 
-bool isPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 // 2^floor(log2(n + 1)) as the single-precision logarithm gives it.
 int powerOfTwoBelow(int n)
 {
@@ -36,14 +33,6 @@ float wrapPhase(float x)
     float wrapped = 0.0f;
     vnlfFunctionTable.vnlfWrapPhase(&wrapped, &x, 1);
     return wrapped;
-}
-
-float* allocateZeroedFloats(int count)
-{
-    float* block = vnlfFunctionTable.vnlfAllocFloats(count);
-    if (block != nullptr)
-        vnlfFunctionTable.vnlfSetZero(block, count);
-    return block;
 }
 
 int* allocateIndexArray(int count)
@@ -142,7 +131,7 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         const std::pair<float**, int> buffers[] = {
             {&ch.spectrum, m_fftLength}, {&ch.synthSpectrum, m_fftLength}, {&ch.analysisFrame, n}, {&ch.overlap, n}};
         for (const auto& [buffer, count] : buffers)
-            complete = (*buffer = allocateZeroedFloats(count)) != nullptr && complete;
+            complete = (*buffer = allocZeroedFloats(count)) != nullptr && complete;
     }
     const std::pair<float**, int> shared[] = {
         {&m_magnitude, g + 1},      {&m_previousMagnitude, g + 1},      {&m_olderMagnitude, g + 1},
@@ -152,7 +141,7 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_changeRatio, g},        {&m_expectedAdvance, g},            {&m_window, n},
         {&m_overlapEnergy, n},      {&m_outputGain, n},                 {&m_work, m_fftLength}};
     for (const auto& [buffer, count] : shared)
-        complete = (*buffer = allocateZeroedFloats(count)) != nullptr && complete;
+        complete = (*buffer = allocZeroedFloats(count)) != nullptr && complete;
     return complete ? kStatusOk : kStatusOutOfMemory;
 }
 

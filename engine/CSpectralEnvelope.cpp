@@ -1,5 +1,7 @@
 #include "engine/CSpectralEnvelope.h"
 
+#include "engine/PowerOfTwo.h"
+#include "engine/ZeroedFloats.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 
@@ -23,15 +25,7 @@ int maxIterationsFor(int length, int order)
 
 bool isValidLength(int length)
 {
-    return length >= 4 && (length & (length - 1)) == 0;
-}
-
-float* allocZeroedFloats(int count)
-{
-    float* array = vnlfFunctionTable.vnlfAllocFloats(count);
-    if (array != nullptr)
-        vnlfFunctionTable.vnlfSetZero(array, count);
-    return array;
+    return length >= 4 && isPowerOfTwo(length);
 }
 } // namespace
 

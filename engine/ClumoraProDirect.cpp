@@ -6,6 +6,7 @@
 #include "engine/CPSOLASynthesisIf.h"
 #include "engine/CPitchMarks.h"
 #include "engine/CResampleBase.h"
+#include "engine/ZeroedFloats.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <algorithm>
@@ -52,14 +53,6 @@ void pointAt(float* const* buffers, int channels, int offset, float** out)
 {
     for (int c = 0; c < channels; ++c)
         out[c] = buffers[c] + offset;
-}
-
-float* allocateZeroed(int count)
-{
-    float* const buffer = vnlfFunctionTable.vnlfAllocFloats(count);
-    if (buffer != nullptr)
-        vnlfFunctionTable.vnlfSetZero(buffer, count);
-    return buffer;
 }
 
 bool acceptableFactors(float stretch, float pitch)
@@ -168,13 +161,13 @@ VnlStatus ClumoraProDirect::allocateBuffers()
 {
     for (int c = 0; c < m_channels; ++c)
     {
-        m_lowBand[c] = allocateZeroed(m_maxFrames);
-        m_highBand[c] = allocateZeroed(m_maxFrames);
-        m_leadCore[c] = allocateZeroed(m_maxFrames);
+        m_lowBand[c] = allocZeroedFloats(m_maxFrames);
+        m_highBand[c] = allocZeroedFloats(m_maxFrames);
+        m_leadCore[c] = allocZeroedFloats(m_maxFrames);
         if (m_leadCore[c] != nullptr)
             m_leadCore[c] += m_maxFrames / 2;
-        m_leftover[c] = allocateZeroed(m_maxFrames);
-        m_leadTail[c] = allocateZeroed(m_leadTailCapacity);
+        m_leftover[c] = allocZeroedFloats(m_maxFrames);
+        m_leadTail[c] = allocZeroedFloats(m_leadTailCapacity);
         if (m_lowBand[c] == nullptr || m_highBand[c] == nullptr || m_leadCore[c] == nullptr ||
             m_leftover[c] == nullptr || m_leadTail[c] == nullptr)
             return kStatusOutOfMemory;
@@ -182,7 +175,7 @@ VnlStatus ClumoraProDirect::allocateBuffers()
     const long long floats = static_cast<long long>(halfFrame() + 2 * m_maxFrames) * m_channels;
     if (floats > INT_MAX)
         return kStatusOutOfMemory;
-    m_interleaved = allocateZeroed(static_cast<int>(floats));
+    m_interleaved = allocZeroedFloats(static_cast<int>(floats));
     if (m_interleaved == nullptr)
         return kStatusOutOfMemory;
     m_interleaved += frameOffset(halfFrame(), m_channels);
