@@ -1,7 +1,7 @@
 #include "editor/CAboutPage.h"
 
 #include "editor/LumoraLogo.h"
-#include "editor/PagePainting.h"
+#include "editor/OverlayPage.h"
 #include "editor/UserInterfaceTexts.h"
 
 namespace
@@ -31,7 +31,7 @@ juce::String makeBuildText()
 CAboutPage::CAboutPage()
     : logo(LumoraLogo::createDrawable()), versionText(makeVersionText()), buildText(makeBuildText())
 {
-    PagePainting::setUpPage(*this, *this);
+    OverlayPage::setUp(*this);
     fillTexts();
 }
 
@@ -48,15 +48,15 @@ void CAboutPage::fillTexts()
 
 void CAboutPage::paint(juce::Graphics& g)
 {
-    PagePainting::paintBackdrop(g, *this, logo.get());
-    titleLayout.draw(g, PagePainting::textBlockArea(*this, kTitleFromBottom));
-    creditsLayout.draw(g, PagePainting::textBlockArea(*this, kCreditsFromBottom));
-    noticeLayout.draw(g, PagePainting::textBlockArea(*this, kNoticeFromBottom));
+    OverlayPage::paintBackdrop(g, *this, logo.get());
+    titleLayout.draw(g, OverlayPage::textBlockArea(*this, kTitleFromBottom));
+    creditsLayout.draw(g, OverlayPage::textBlockArea(*this, kCreditsFromBottom));
+    noticeLayout.draw(g, OverlayPage::textBlockArea(*this, kNoticeFromBottom));
 }
 
 void CAboutPage::resized()
 {
-    const float width = PagePainting::textLayoutWidth(*this);
+    const float width = OverlayPage::textLayoutWidth(*this);
     titleLayout.createLayout(titleText, width);
     creditsLayout.createLayout(creditsText, width);
     noticeLayout.createLayout(noticeText, width);

@@ -1,7 +1,7 @@
 #include "editor/CSampleFreqWarningPage.h"
 
 #include "editor/LumoraLogo.h"
-#include "editor/PagePainting.h"
+#include "editor/OverlayPage.h"
 #include "editor/UserInterfaceTexts.h"
 #include "engine/CLumoraRTPitcher.h"
 
@@ -13,7 +13,7 @@ constexpr int kWarningFromBottom = 190;
 
 CSampleFreqWarningPage::CSampleFreqWarningPage() : logo(LumoraLogo::createDrawable())
 {
-    PagePainting::setUpPage(*this, *this);
+    OverlayPage::setUp(*this);
     warningText.append(juce::String(uiText::kSampleRateWarning) + juce::String(kMinRTSampleRate) + "Hz\n",
                        juce::Font(kWarningFontHeight, juce::Font::plain));
     warningText.setJustification(juce::Justification::centred);
@@ -21,13 +21,13 @@ CSampleFreqWarningPage::CSampleFreqWarningPage() : logo(LumoraLogo::createDrawab
 
 void CSampleFreqWarningPage::paint(juce::Graphics& g)
 {
-    PagePainting::paintBackdrop(g, *this, logo.get());
-    warningLayout.draw(g, PagePainting::textBlockArea(*this, kWarningFromBottom));
+    OverlayPage::paintBackdrop(g, *this, logo.get());
+    warningLayout.draw(g, OverlayPage::textBlockArea(*this, kWarningFromBottom));
 }
 
 void CSampleFreqWarningPage::resized()
 {
-    warningLayout.createLayout(warningText, PagePainting::textLayoutWidth(*this));
+    warningLayout.createLayout(warningText, OverlayPage::textLayoutWidth(*this));
 }
 
 void CSampleFreqWarningPage::mouseDoubleClick(const juce::MouseEvent&)

@@ -1,9 +1,8 @@
-#include "editor/PagePainting.h"
+#include "editor/OverlayPage.h"
 
 #include "editor/CvnlLookAndFeel.h"
-#include "editor/UserInterfaceTexts.h"
 
-namespace PagePainting
+namespace OverlayPage
 {
 namespace
 {
@@ -13,16 +12,16 @@ constexpr float kLogoTop = 4.0f;
 constexpr float kLogoBottomMargin = 150.0f;
 constexpr float kTextBlockHeight = 100.0f;
 constexpr int kTextInset = 24;
+
+juce::Rectangle<float> logoArea(const juce::Component& page)
+{
+    const auto w = static_cast<float>(page.getWidth());
+    const auto h = static_cast<float>(page.getHeight());
+    return {(w - kLogoWidth) * 0.5f, kLogoTop, kLogoWidth, h - kLogoBottomMargin};
+}
 } // namespace
 
-void setUpPage(juce::Component& page, juce::SettableTooltipClient& tooltipClient)
-{
-    page.setOpaque(!juce::Desktop::canUseSemiTransparentWindows());
-    tooltipClient.setTooltip(uiText::kPageTooltip);
-    page.setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
-}
-
-void paintBackdrop(juce::Graphics& g, juce::Component& page, const juce::Drawable* logo)
+void paintBackdrop(juce::Graphics& g, const juce::Component& page, const juce::Drawable* logo)
 {
     if (auto* const skin = dynamic_cast<CvnlLookAndFeel*>(&page.getLookAndFeel()))
         g.fillAll(skin->getSkinColour(kColourBackground).withAlpha(kWashAlpha));
@@ -31,13 +30,6 @@ void paintBackdrop(juce::Graphics& g, juce::Component& page, const juce::Drawabl
     const auto area = logoArea(page);
     if (logo != nullptr && !area.isEmpty())
         logo->drawWithin(g, area, juce::RectanglePlacement::centred, 1.0f);
-}
-
-juce::Rectangle<float> logoArea(const juce::Component& page)
-{
-    const auto w = static_cast<float>(page.getWidth());
-    const auto h = static_cast<float>(page.getHeight());
-    return {(w - kLogoWidth) * 0.5f, kLogoTop, kLogoWidth, h - kLogoBottomMargin};
 }
 
 juce::Rectangle<float> textBlockArea(const juce::Component& page, int distanceFromBottom)
@@ -50,4 +42,4 @@ float textLayoutWidth(const juce::Component& page)
 {
     return static_cast<float>(juce::jmax(0, page.getWidth() - kTextInset));
 }
-} // namespace PagePainting
+} // namespace OverlayPage

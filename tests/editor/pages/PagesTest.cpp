@@ -2,7 +2,7 @@
 #include "editor/CSampleFreqWarningPage.h"
 #include "editor/LayoutConstants.h"
 #include "editor/LumoraLogo.h"
-#include "editor/PagePainting.h"
+#include "editor/OverlayPage.h"
 #include "tests/editor/pages/PagesTestRig.h"
 
 namespace
@@ -108,8 +108,20 @@ TEST(Logo, EachCallParsesADrawableOfItsOwnFromTheStoredSvg)
     EXPECT_FALSE(first->getDrawableBounds().isEmpty());
 }
 
+TEST(PageWithoutSkin, PaintsNoWash)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    CAboutPage page;
+    page.setSize(kDefaultEditorWidth, kDefaultEditorHeight);
+
+    const juce::Image image = paintedImage(page);
+
+    EXPECT_TRUE(image.getPixelAt(1, 1).isTransparent());
+    EXPECT_TRUE(InkProbe(image, juce::Colours::transparentBlack).inkBounds({90, 4, 400, 300}));
+}
+
 // Pages painted over the whole default window in either skin.
-class PagePaintingTest : public ::testing::TestWithParam<int>
+class OverlayPageTest : public ::testing::TestWithParam<int>
 {
 protected:
     template <typename Page>
@@ -128,7 +140,7 @@ protected:
     SkinPair skins;
 };
 
-TEST_P(PagePaintingTest, WashesThePageInTheSkinBackgroundAtNinetyPercent)
+TEST_P(OverlayPageTest, WashesThePageInTheSkinBackgroundAtNinetyPercent)
 {
     CAboutPage page;
     const juce::Image image = paintPage(page, kDefaultEditorWidth, kDefaultEditorHeight);
@@ -140,7 +152,7 @@ TEST_P(PagePaintingTest, WashesThePageInTheSkinBackgroundAtNinetyPercent)
         EXPECT_FALSE(InkProbe(image, expected).isInk(corner.x, corner.y)) << corner.toString();
 }
 
-TEST_P(PagePaintingTest, AboutPageDrawsTheLogoInItsAreaAndTheTextBlocksBelow)
+TEST_P(OverlayPageTest, AboutPageDrawsTheLogoInItsAreaAndTheTextBlocksBelow)
 {
     CAboutPage page;
     const juce::Image image = paintPage(page, kDefaultEditorWidth, kDefaultEditorHeight);
@@ -163,7 +175,7 @@ TEST_P(PagePaintingTest, AboutPageDrawsTheLogoInItsAreaAndTheTextBlocksBelow)
     EXPECT_NEAR(notice->getCentreX(), 290, 4);
 }
 
-TEST_P(PagePaintingTest, WarningPageCentresItsTwoLinesUnderTheLogo)
+TEST_P(OverlayPageTest, WarningPageCentresItsTwoLinesUnderTheLogo)
 {
     CSampleFreqWarningPage page;
     const juce::Image image = paintPage(page, kDefaultEditorWidth, kDefaultEditorHeight);
@@ -178,7 +190,7 @@ TEST_P(PagePaintingTest, WarningPageCentresItsTwoLinesUnderTheLogo)
     EXPECT_TRUE(probe.inkBounds({90, 4, 400, 300}));
 }
 
-TEST_P(PagePaintingTest, ALogoOnAPageNarrowerThanItsAreaStaysCentred)
+TEST_P(OverlayPageTest, ALogoOnAPageNarrowerThanItsAreaStaysCentred)
 {
     CSampleFreqWarningPage page;
     const juce::Image image = paintPage(page, 300, kDefaultEditorHeight);
@@ -188,7 +200,7 @@ TEST_P(PagePaintingTest, ALogoOnAPageNarrowerThanItsAreaStaysCentred)
     EXPECT_NEAR(logo->getCentreX(), 150, 2);
 }
 
-TEST_P(PagePaintingTest, APageTooLowForTheLogoShowsOnlyItsWash)
+TEST_P(OverlayPageTest, APageTooLowForTheLogoShowsOnlyItsWash)
 {
     juce::Component page;
     page.setLookAndFeel(&skins.skin(GetParam()));
@@ -197,14 +209,14 @@ TEST_P(PagePaintingTest, APageTooLowForTheLogoShowsOnlyItsWash)
     juce::Image image(juce::Image::ARGB, 300, 140, true);
     {
         juce::Graphics g(image);
-        PagePainting::paintBackdrop(g, page, logo.get());
+        OverlayPage::paintBackdrop(g, page, logo.get());
     }
     page.setLookAndFeel(nullptr);
 
     EXPECT_FALSE(InkProbe(image, wash()).inkBounds(image.getBounds()));
 }
 
-TEST_P(PagePaintingTest, TinyPagesLayOutAndPaint)
+TEST_P(OverlayPageTest, TinyPagesLayOutAndPaint)
 {
     CAboutPage about;
     CSampleFreqWarningPage warning;
@@ -216,6 +228,6 @@ TEST_P(PagePaintingTest, TinyPagesLayOutAndPaint)
     SUCCEED();
 }
 
-INSTANTIATE_TEST_SUITE_P(Skins, PagePaintingTest, ::testing::Values(0, 1),
+INSTANTIATE_TEST_SUITE_P(Skins, OverlayPageTest, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "light" : "dark"; });
 } // namespace
