@@ -1,5 +1,4 @@
-#include "engine/CPSOLAAnalysisIf.h"
-#include "engine/CPitchMarks.h"
+#include "tests/engine/psola_analysis/AnalysisFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 
@@ -18,8 +17,7 @@ constexpr double kTwoPi = 6.283185307179586;
 // so that an integer period repeats bit for bit.
 float harmonicTone(double cycle, double amplitude)
 {
-    const double p = kTwoPi * cycle;
-    return static_cast<float>(amplitude * (0.6 * std::sin(p) + 0.25 * std::sin(2.0 * p + 0.3) + 0.15 * std::sin(3.0 * p + 1.1)));
+    return harmonicMix(kTwoPi * cycle, amplitude);
 }
 
 std::vector<float> steadyTone(int frames, int period, double amplitude)
@@ -51,20 +49,12 @@ Glide glidingTone(int frames, double first, double last, double amplitude)
     return glide;
 }
 
-class PSOLAAnalysis : public ::testing::Test
+class PSOLAAnalysis : public AnalysisFixture
 {
 protected:
-    void TearDown() override
-    {
-        destroyObject(&analysis);
-        destroyObject(&marks);
-    }
-
     void create(int channels = 1, int windowMode = -1, int bufferSize = 32768, float rate = kRate)
     {
-        ASSERT_EQ(createPitchMarks(&marks), kStatusOk);
-        ASSERT_EQ(marks->allocate(2048), kStatusOk);
-        ASSERT_EQ(createPSOLAAnalysis(&analysis, marks, rate, windowMode, channels, 0, 1, bufferSize), kStatusOk);
+        createAnalysis(rate, windowMode, channels, 0, 1, bufferSize);
     }
 
     void feed(const std::vector<float>& mono)
@@ -72,25 +62,6 @@ protected:
         const float* channels[1] = {mono.data()};
         analysis->analyse(channels, static_cast<int>(mono.size()));
     }
-
-    void feedInBlocks(const std::vector<float>& mono, int block)
-    {
-        for (std::size_t at = 0; at < mono.size(); at += static_cast<std::size_t>(block))
-        {
-            const float* channels[1] = {mono.data() + at};
-            analysis->analyse(channels, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), mono.size() - at)));
-        }
-    }
-
-    std::vector<PitchMark> allMarks() const
-    {
-        PitchMark* items = nullptr;
-        const int count = marks->getMarks(&items);
-        return std::vector<PitchMark>(items, items + count);
-    }
-
-    CPitchMarksIf* marks = nullptr;
-    CPSOLAAnalysisIf* analysis = nullptr;
 };
 
 TEST_F(PSOLAAnalysis, StartsWithOneMarkAtZero)

@@ -1,6 +1,5 @@
-#include "engine/CPSOLAAnalysisIf.h"
-#include "engine/CPitchMarks.h"
 #include "engine/CPitchTrack.h"
+#include "tests/engine/psola_analysis/AnalysisFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 
@@ -20,11 +19,7 @@ std::vector<float> harmonicTone(double f0, int frames, double amplitude = 0.5)
 {
     std::vector<float> x(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
-    {
-        const double p = 6.283185307179586 * f0 * i / kRate;
-        x[static_cast<std::size_t>(i)] =
-            static_cast<float>(amplitude * (0.6 * std::sin(p) + 0.25 * std::sin(2.0 * p + 0.3) + 0.15 * std::sin(3.0 * p + 1.1)));
-    }
+        x[static_cast<std::size_t>(i)] = harmonicMix(6.283185307179586 * f0 * i / kRate, amplitude);
     return x;
 }
 
@@ -45,40 +40,13 @@ float trackedF0(const std::vector<float>& signal)
     return result.f0;
 }
 
-class TrackerPath : public ::testing::Test
+class TrackerPath : public AnalysisFixture
 {
 protected:
-    void TearDown() override
-    {
-        destroyObject(&analysis);
-        destroyObject(&marks);
-    }
-
     void create(int kind, int windowMode = 512, int trackerFlag = 1)
     {
-        ASSERT_EQ(createPitchMarks(&marks), kStatusOk);
-        ASSERT_EQ(marks->allocate(2048), kStatusOk);
-        ASSERT_EQ(createPSOLAAnalysis(&analysis, marks, kRate, windowMode, 1, trackerFlag, kind, 0), kStatusOk);
+        createAnalysis(kRate, windowMode, 1, trackerFlag, kind, 0);
     }
-
-    void feedInBlocks(const std::vector<float>& mono, int block)
-    {
-        for (std::size_t at = 0; at < mono.size(); at += static_cast<std::size_t>(block))
-        {
-            const float* channels[1] = {mono.data() + at};
-            analysis->analyse(channels, static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), mono.size() - at)));
-        }
-    }
-
-    std::vector<PitchMark> allMarks() const
-    {
-        PitchMark* items = nullptr;
-        const int count = marks->getMarks(&items);
-        return std::vector<PitchMark>(items, items + count);
-    }
-
-    CPitchMarksIf* marks = nullptr;
-    CPSOLAAnalysisIf* analysis = nullptr;
 };
 
 TEST_F(TrackerPath, MarkPeriodsFollowTheTrackedFundamental)
