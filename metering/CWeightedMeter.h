@@ -1,0 +1,43 @@
+#pragma once
+
+#include "metering/CRMS.h"
+
+namespace vMetering
+{
+// An equivalent-level meter that weights the signal with two biquads in
+// cascade, in single precision, before it squares and averages it.
+class CWeightedMeter : public CRMS
+{
+public:
+    // One stage: w = c1 w1 + x + c2 w2, y = b0 w + b1 w1 + b2 w2; c1 and c2 are
+    // the negated, normalised feedback coefficients.
+    struct Biquad
+    {
+        float b0;
+        float b1;
+        float b2;
+        float c1;
+        float c2;
+    };
+
+    CWeightedMeter(int sampleRate, int channels, int type, const Biquad& first, const Biquad& second);
+    ~CWeightedMeter() override;
+
+    // The noisy copy, weighted; it advances the same filter as process.
+    int preProcess(const float* in, float* out, int frames) override;
+    int reset(bool keepState) override;
+
+protected:
+    void weight(float* buf, int frames);
+
+private:
+    static constexpr int kStages = 2;
+
+    void clearDelayLines();
+    void runStage(int stage, float* buf, int frames);
+
+    const Biquad m_stages[kStages];
+    float* m_w1[kStages] = {nullptr, nullptr};
+    float* m_w2[kStages] = {nullptr, nullptr};
+};
+} // namespace vMetering

@@ -1,0 +1,58 @@
+#include "metering/FastTruePeakDetector.h"
+
+#include "engine/CFastResample.h"
+
+#include <climits>
+#include <cmath>
+
+namespace vMetering
+{
+namespace
+{
+constexpr int kHermite = 1;
+} // namespace
+
+FastTruePeakDetector::~FastTruePeakDetector()
+{
+    release();
+}
+
+VnlStatus FastTruePeakDetector::setup(float sampleRate, float oversampledRate, int channels, int maxFrames)
+{
+    release();
+    if (!(sampleRate > 0.0f) || !(oversampledRate > 0.0f))
+        return kStatusInvalidSampleRate;
+    if (channels < 1)
+        return kStatusInvalidChannelCount;
+    if (maxFrames < 1)
+        return kStatusInvalidArgument;
+    m_resampler = new CFastResample(channels, maxFrames, kHermite);
+    m_step = 1.0f / (oversampledRate / sampleRate);
+    // A call of maxFrames yields at most ceil(maxFrames / step) samples; the
+    // reduction may look one past the last of them.
+    const double longest = std::ceil(static_cast<double>(maxFrames) / static_cast<double>(m_step)) + 1.0;
+    const double length = std::ceil(longest / 4.0) * 4.0;
+    if (m_resampler == nullptr || m_resampler->init() != kStatusOk || length > INT_MAX
+        || m_peaks.allocate(channels, static_cast<int>(length)) != kStatusOk)
+    {
+        release();
+        return kStatusOutOfMemory;
+    }
+    return kStatusOk;
+}
+
+void FastTruePeakDetector::process(float** in, int frames, float** out)
+{
+    if (m_resampler == nullptr || frames <= 0)
+        return;
+    const int n = m_resampler->process(in, frames, m_peaks.buffers(), m_step);
+    m_peaks.reduce(n, frames, out);
+}
+
+void FastTruePeakDetector::release()
+{
+    delete m_resampler;
+    m_resampler = nullptr;
+    m_peaks.release();
+}
+} // namespace vMetering

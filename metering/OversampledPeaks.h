@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/VnlStatus.h"
+
+namespace vMetering
+{
+// Per-channel buffers of one oversampled block, reduced to the largest
+// absolute value within each input frame's span.
+class OversampledPeaks
+{
+public:
+    OversampledPeaks() = default;
+    ~OversampledPeaks();
+    OversampledPeaks(const OversampledPeaks&) = delete;
+    OversampledPeaks& operator=(const OversampledPeaks&) = delete;
+
+    // Zeroed buffers of length samples per channel.
+    VnlStatus allocate(int channels, int length);
+    void release();
+
+    float** buffers() { return m_buffers; }
+
+    // Rectifies the n oversampled samples of every channel and, when out is
+    // given, writes frames peaks per channel. With n = 0 every peak is the
+    // buffer's first value.
+    void reduce(int n, int frames, float** out);
+
+private:
+    int m_channels = 0;
+    float** m_buffers = nullptr;
+};
+} // namespace vMetering

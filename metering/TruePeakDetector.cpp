@@ -1,0 +1,50 @@
+#include "metering/TruePeakDetector.h"
+
+#include "engine/CSimpleUpsample.h"
+
+#include <climits>
+
+namespace vMetering
+{
+TruePeakDetector::~TruePeakDetector()
+{
+    release();
+}
+
+VnlStatus TruePeakDetector::setup(float sampleRate, float oversampledRate, int channels, int maxFrames)
+{
+    release();
+    if (!(sampleRate > 0.0f) || !(oversampledRate > 0.0f))
+        return kStatusInvalidSampleRate;
+    if (channels < 1)
+        return kStatusInvalidChannelCount;
+    if (maxFrames < 1)
+        return kStatusInvalidArgument;
+    const int factor = sampleRate < 44100.0f ? 6 : 4;
+    // One more than the largest block, for the reduction's look past its end.
+    const long long length = (static_cast<long long>(factor) * maxFrames + 1 + 3) / 4 * 4;
+    m_upsampler = new CSimpleUpsample();
+    if (m_upsampler == nullptr || m_upsampler->init(channels, maxFrames, factor) != kStatusOk || length > INT_MAX
+        || m_peaks.allocate(channels, static_cast<int>(length)) != kStatusOk)
+    {
+        release();
+        return kStatusOutOfMemory;
+    }
+    return kStatusOk;
+}
+
+void TruePeakDetector::process(float** in, int frames, float** out)
+{
+    if (m_upsampler == nullptr || frames <= 0)
+        return;
+    const int n = m_upsampler->process(in, frames, m_peaks.buffers());
+    m_peaks.reduce(n, frames, out);
+}
+
+void TruePeakDetector::release()
+{
+    delete m_upsampler;
+    m_upsampler = nullptr;
+    m_peaks.release();
+}
+} // namespace vMetering
