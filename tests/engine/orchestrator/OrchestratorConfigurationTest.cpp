@@ -1,5 +1,6 @@
 #include "engine/CFFTSplit.h"
 #include "engine/ClumoraProDirect.h"
+#include "tests/engine/orchestrator/EngineRig.h"
 #include "tests/support/HookFailureInjector.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +10,6 @@
 
 namespace
 {
-struct Engine
-{
-    Engine(int channels, float sampleRate) { EXPECT_EQ(createProDirect(&engine, channels, sampleRate, 0), kStatusOk); }
-    ~Engine() { destroyObject(&engine); }
-    ClumoraProDirect* direct() const { return dynamic_cast<ClumoraProDirect*>(engine); }
-
-    CLumoraProDirectIf* engine = nullptr;
-};
-
 TEST(OrchestratorFactory, ChecksRateThenChannelsThenMode)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -90,7 +82,7 @@ TEST(OrchestratorSizes, FollowTheRateBand)
                           {128000.0f, 4096}, {255999.0f, 4096}, {256000.0f, 8192}, {384000.0f, 8192}};
     for (const Case& c : cases)
     {
-        const Engine rig(1, c.sampleRate);
+        const EngineRig rig(1, c.sampleRate);
         ASSERT_NE(rig.engine, nullptr);
         SCOPED_TRACE(c.sampleRate);
         EXPECT_EQ(rig.direct()->getFrameSize(), c.h);
@@ -108,7 +100,7 @@ TEST(OrchestratorSizes, FollowTheRateBand)
 
 TEST(OrchestratorConfiguration, EnvelopeOrderScalesWithTheRateAndShrinksForHighFormantFactors)
 {
-    const Engine at48(1, 48000.0f);
+    const EngineRig at48(1, 48000.0f);
     ClumoraProDirect* const engine = at48.direct();
     EXPECT_EQ(engine->setEnvelopeOrder(128), kStatusOk);
     EXPECT_EQ(engine->getEnvelopeOrder(), 139);
@@ -119,7 +111,7 @@ TEST(OrchestratorConfiguration, EnvelopeOrderScalesWithTheRateAndShrinksForHighF
     EXPECT_EQ(engine->setFormantFactor(0.5f), kStatusOk);
     EXPECT_EQ(engine->getSplit()->getEnvelopeOrder(), 139);
 
-    const Engine at96(1, 96000.0f);
+    const EngineRig at96(1, 96000.0f);
     at96.engine->setEnvelopeOrder(128);
     EXPECT_EQ(at96.direct()->getEnvelopeOrder(), 278);
     EXPECT_EQ(at96.direct()->getSplit()->getEnvelopeOrder(), 278);
@@ -127,7 +119,7 @@ TEST(OrchestratorConfiguration, EnvelopeOrderScalesWithTheRateAndShrinksForHighF
 
 TEST(OrchestratorConfiguration, UnusableFormantFactorsAreRefusedAndChangeNothing)
 {
-    const Engine rig(1, 44100.0f);
+    const EngineRig rig(1, 44100.0f);
     rig.engine->setFormantFactor(1.5f);
     for (const float factor : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f, -2.0f})
     {
@@ -139,9 +131,9 @@ TEST(OrchestratorConfiguration, UnusableFormantFactorsAreRefusedAndChangeNothing
 
 TEST(OrchestratorConfiguration, StereoModeNeedsTwoChannels)
 {
-    const Engine mono(1, 44100.0f);
-    const Engine stereo(2, 44100.0f);
-    const Engine three(3, 44100.0f);
+    const EngineRig mono(1, 44100.0f);
+    const EngineRig stereo(2, 44100.0f);
+    const EngineRig three(3, 44100.0f);
     EXPECT_EQ(mono.engine->setStereoMode(1), kStatusNotAllowed);
     EXPECT_EQ(three.engine->setStereoMode(1), kStatusNotAllowed);
     EXPECT_EQ(stereo.engine->setStereoMode(1), kStatusOk);
@@ -155,7 +147,7 @@ TEST(OrchestratorConfiguration, TheBandSplitRisesForStrongStretches)
         float stretch;
         int cutoffBin;
     } cases[] = {{1.0f, 46}, {2.5f, 46}, {3.0f, 156}, {3.5f, 371}, {9.0f, 512}};
-    const Engine rig(1, 44100.0f);
+    const EngineRig rig(1, 44100.0f);
     for (const auto& c : cases)
     {
         float stretch = c.stretch;
@@ -167,7 +159,7 @@ TEST(OrchestratorConfiguration, TheBandSplitRisesForStrongStretches)
 
 TEST(OrchestratorConfiguration, TheOtherInterfaceReachesTheSameEngine)
 {
-    const Engine rig(2, 44100.0f);
+    const EngineRig rig(2, 44100.0f);
     CLumoraProIf* const configuration = rig.direct();
     float pitch = 2.0f;
     EXPECT_EQ(configuration->setFactorsKeepStretch(1.0f, &pitch, false), kStatusOk);

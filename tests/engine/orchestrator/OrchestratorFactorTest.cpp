@@ -1,4 +1,5 @@
 #include "engine/ClumoraProDirect.h"
+#include "tests/engine/orchestrator/EngineRig.h"
 #include "tests/engine/orchestrator/EngineStream.h"
 #include "tests/support/MixedMaterial.h"
 
@@ -10,15 +11,6 @@
 
 namespace
 {
-struct Engine
-{
-    Engine(int channels, float sampleRate) { EXPECT_EQ(createProDirect(&engine, channels, sampleRate, 0), kStatusOk); }
-    ~Engine() { destroyObject(&engine); }
-    ClumoraProDirect* direct() const { return dynamic_cast<ClumoraProDirect*>(engine); }
-
-    CLumoraProDirectIf* engine = nullptr;
-};
-
 TEST(OrchestratorFactors, RefusedFactorsLeaveTheEngineOnItsOldFactors)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -30,7 +22,7 @@ TEST(OrchestratorFactors, RefusedFactorsLeaveTheEngineOnItsOldFactors)
     } refused[] = {{nan, 1.0f},  {1.0f, nan},  {inf, 1.0f},  {1.0f, inf},   {1.0f, -inf}, {0.0f, 1.0f},
                    {1.0f, 0.0f}, {-1.0f, 1.0f}, {1.0f, -2.0f}, {0.05f, 1.0f}, {1.0f, 10.5f}, {1.0f, 0.09f},
                    {11.0f, 0.5f}, {1e-30f, 1e30f}, {1e30f, 1e-30f}};
-    const Engine rig(1, 44100.0f);
+    const EngineRig rig(1, 44100.0f);
     float pitch = 1.5f;
     ASSERT_EQ(rig.engine->setFactorsKeepStretch(1.0f, &pitch, false), kStatusOk);
     const int latency = rig.engine->getLatency();
@@ -51,7 +43,7 @@ TEST(OrchestratorFactors, RefusedFactorsLeaveTheEngineOnItsOldFactors)
 
 TEST(OrchestratorFactors, TheQuantisedProductIsSharedOutSoTheFixedFactorStaysExact)
 {
-    const Engine rig(1, 44100.0f);
+    const EngineRig rig(1, 44100.0f);
     float stretch = 1.2f;
     ASSERT_EQ(rig.engine->setFactorsKeepPitch(&stretch, 1.0f, false), kStatusOk);
     EXPECT_EQ(stretch, 1.19921875f);
@@ -78,7 +70,7 @@ TEST(OrchestratorFactors, LatencyFollowsThePitchUnlessTimingIsKept)
     const std::vector<float> input = MixedMaterial::make(4608 + 4 * 512, 44100.0);
     for (const auto& c : cases)
     {
-        const Engine rig(1, 44100.0f);
+        const EngineRig rig(1, 44100.0f);
         if (c.running)
         {
             EngineStream stream(rig.engine, 1);
@@ -95,7 +87,7 @@ TEST(OrchestratorFactors, LatencyFollowsThePitchUnlessTimingIsKept)
 // the resampling ratios of the blocks from there; the output length goes to frames.
 std::vector<float> ratiosAfterChange(float target, bool keepTiming, std::size_t* frames)
 {
-    const Engine rig(1, 44100.0f);
+    const EngineRig rig(1, 44100.0f);
     const std::vector<float> input = MixedMaterial::make(4608 + 99 * 512, 44100.0);
     std::vector<float> ratios;
     EngineStream stream(rig.engine, 1);
@@ -143,9 +135,9 @@ TEST(OrchestratorFactors, TheFactorQueryLeavesTheEngineResetOnItsFactors)
 {
     const std::vector<float> first = MixedMaterial::make(4608 + 30 * 512, 44100.0, 5);
     const std::vector<float> second = MixedMaterial::make(4608 + 30 * 512, 44100.0, 6);
-    const Engine queried(1, 44100.0f);
-    const Engine fresh(1, 44100.0f);
-    for (const Engine* rig : {&queried, &fresh})
+    const EngineRig queried(1, 44100.0f);
+    const EngineRig fresh(1, 44100.0f);
+    for (const EngineRig* rig : {&queried, &fresh})
     {
         float pitch = 1.5f;
         ASSERT_EQ(rig->engine->setFactorsKeepStretch(1.0f, &pitch, false), kStatusOk);
@@ -168,7 +160,7 @@ TEST(OrchestratorFactors, TheFactorQueryLeavesTheEngineResetOnItsFactors)
 
 TEST(OrchestratorFactors, ALeadInRefusesFactorChangesUntilItsCrossfade)
 {
-    const Engine rig(1, 44100.0f);
+    const EngineRig rig(1, 44100.0f);
     float pitch = 1.5f;
     ASSERT_EQ(rig.engine->setFactorsKeepStretch(1.0f, &pitch, false), kStatusOk);
     std::vector<float> input = MixedMaterial::make(44100, 44100.0, 4);
@@ -204,7 +196,7 @@ TEST(OrchestratorFactors, ALeadInRefusesFactorChangesUntilItsCrossfade)
 
 TEST(OrchestratorFactors, APushOfTheWrongSizeStartsNoBlock)
 {
-    const Engine rig(1, 44100.0f);
+    const EngineRig rig(1, 44100.0f);
     std::vector<float> input(8192, 0.25f);
     float* in = input.data();
     const int frames = rig.engine->getMaxFramesNeeded();

@@ -1,5 +1,6 @@
 #include "engine/CPitchMarksIf.h"
 #include "engine/ClumoraProDirect.h"
+#include "tests/engine/orchestrator/EngineRig.h"
 #include "tests/engine/orchestrator/EngineStream.h"
 #include "tests/support/MixedMaterial.h"
 
@@ -15,15 +16,6 @@ constexpr int kSeconds = 10;
 #else
 constexpr int kSeconds = 60;
 #endif
-
-struct Engine
-{
-    Engine(int channels, float sampleRate) { EXPECT_EQ(createProDirect(&engine, channels, sampleRate, 0), kStatusOk); }
-    ~Engine() { destroyObject(&engine); }
-    ClumoraProDirect* direct() const { return dynamic_cast<ClumoraProDirect*>(engine); }
-
-    CLumoraProDirectIf* engine = nullptr;
-};
 
 // Configured as the real-time pitcher does it.
 void configure(CLumoraProDirectIf* engine, float pitch, float formant)
@@ -44,7 +36,7 @@ TEST(OrchestratorLongRun, MixedMaterialStreamsWithoutAllocationGapsOrUnboundedMa
         for (const float formant : {0.5f, 2.0f})
         {
             SCOPED_TRACE(testing::Message() << "pitch " << pitch << ", formant " << formant);
-            const Engine rig(2, 44100.0f);
+            const EngineRig rig(2, 44100.0f);
             configure(rig.engine, pitch, formant);
             const CPitchMarksIf* const marks = rig.direct()->getMarks();
             int mostMarks = 0;
@@ -84,7 +76,7 @@ TEST(OrchestratorLongRun, FlushingDeliversTheTailAndThenStops)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pitch);
-        const Engine rig(1, 44100.0f);
+        const EngineRig rig(1, 44100.0f);
         configure(rig.engine, c.pitch, 1.0f);
         std::vector<float> input(4608 + 40 * 512, 0.0f);
         const int click = static_cast<int>(input.size()) - 600;

@@ -1,6 +1,7 @@
 #include "engine/CPitchMarksIf.h"
 #include "engine/CResampleBase.h"
 #include "engine/ClumoraProDirect.h"
+#include "tests/engine/orchestrator/EngineRig.h"
 #include "tests/engine/orchestrator/EngineStream.h"
 #include "tests/support/MixedMaterial.h"
 #include "tests/support/SignalGenerator.h"
@@ -13,15 +14,6 @@
 
 namespace
 {
-struct Engine
-{
-    Engine(int channels, float sampleRate) { EXPECT_EQ(createProDirect(&engine, channels, sampleRate, 0), kStatusOk); }
-    ~Engine() { destroyObject(&engine); }
-    ClumoraProDirect* direct() const { return dynamic_cast<ClumoraProDirect*>(engine); }
-
-    CLumoraProDirectIf* engine = nullptr;
-};
-
 // The input through the engine's last stage alone: its sinc resampler at
 // ratio 1, which low-passes and scales but does not delay.
 std::vector<float> throughFinalFilter(const std::vector<float>& input)
@@ -63,7 +55,7 @@ TEST(OrchestratorStream, AtPitchOneTheOutputIsTheInputDelayedByTheLatency)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.sampleRate << " Hz");
-        const Engine rig(c.channels, c.sampleRate);
+        const EngineRig rig(c.channels, c.sampleRate);
         const int frames = static_cast<int>(6.0f * c.sampleRate);
         EngineStream::Channels input;
         for (int channel = 0; channel < c.channels; ++channel)
@@ -88,7 +80,7 @@ TEST(OrchestratorStream, AnImpulseComesOutExactlyTheLatencyLater)
 {
     for (const float sampleRate : {22050.0f, 44100.0f, 96000.0f})
     {
-        const Engine rig(1, sampleRate);
+        const EngineRig rig(1, sampleRate);
         std::vector<float> input(static_cast<std::size_t>(sampleRate), 0.0f);
         const int at = static_cast<int>(sampleRate / 3.0f);
         input[static_cast<std::size_t>(at)] = 1.0f;
@@ -107,7 +99,7 @@ TEST(OrchestratorStream, AnImpulseComesOutExactlyTheLatencyLater)
 
 TEST(OrchestratorStream, TonesAroundTheBandSplitKeepTheirLevel)
 {
-    const Engine rig(1, 44100.0f);
+    const EngineRig rig(1, 44100.0f);
     constexpr int kToneFrames = 8192;
     constexpr int kMeasured = 4096;
     std::vector<double> frequencies;
