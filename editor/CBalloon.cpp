@@ -25,11 +25,6 @@ float keepCentreInside(float point, float grab, float padSize)
         return padSize - margin + grab;
     return point;
 }
-
-float truncated(float value)
-{
-    return static_cast<float>(static_cast<int>(value));
-}
 } // namespace
 
 int CBalloon::padPixel(int padSize, float fraction)
@@ -98,7 +93,7 @@ void CBalloon::mouseDrag(const juce::MouseEvent& e)
         dragState = kDragStarted;
     const auto mouse = e.getEventRelativeTo(&ownerPad).position;
     const auto target = dragTarget(mouse);
-    const juce::Point<float> shift(truncated(target.x + 0.5f - mouse.x), truncated(target.y + 0.5f - mouse.y));
+    const juce::Point<float> shift(std::floor(target.x + 0.5f - mouse.x), std::floor(target.y + 0.5f - mouse.y));
     dragger.dragComponent(this, e.withNewPosition(e.position + shift), nullptr);
 }
 
