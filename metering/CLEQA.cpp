@@ -9,11 +9,13 @@ namespace vMetering
 namespace
 {
 constexpr float kSquareFloor = 1e-17f;
+constexpr float kCentreRadiansPerSecond = 16964.6016f; // 2 pi 2700 Hz
+constexpr float kPi = 3.14159265f;
 
 // 2700 Hz, Q 0.25, scaled so that the cascade passes 1 kHz at 0 dB.
 CWeightedMeter::Biquad bandPass(int sampleRate)
 {
-    const float w = 16964.6016f / static_cast<float>(sampleRate);
+    const float w = kCentreRadiansPerSecond / static_cast<float>(sampleRate);
     const float alpha = 2.0f * std::sin(w);
     const float a0 = 1.0f + alpha;
     const float b0 = alpha * 1.1614486f / a0;
@@ -35,6 +37,11 @@ CWeightedMeter::Biquad highPass(int sampleRate)
 CLEQA::CLEQA(int sampleRate, int channels, int type)
     : CWeightedMeter(sampleRate, channels, type, bandPass(sampleRate), highPass(sampleRate))
 {
+}
+
+bool CLEQA::acceptsRate(int sampleRate)
+{
+    return kCentreRadiansPerSecond / static_cast<float>(sampleRate) < kPi;
 }
 
 void CLEQA::rectify(float* buf, int frames)

@@ -12,6 +12,9 @@ class CLEQA : public CWeightedMeter
 public:
     CLEQA(int sampleRate, int channels, int type);
 
+    // The band-pass needs its 2700 Hz centre below the Nyquist frequency.
+    static bool acceptsRate(int sampleRate);
+
 protected:
     void rectify(float* buf, int frames) override;
 };

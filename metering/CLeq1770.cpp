@@ -8,6 +8,9 @@ namespace vMetering
 {
 namespace
 {
+constexpr double kPiShelfCorner = 5284.0787256905105; // pi 1681.97 Hz
+constexpr double kHalfPi = 1.5707963267948966;
+
 bool isPublishedRate(int sampleRate)
 {
     return static_cast<float>(sampleRate) == 48000.0f;
@@ -26,7 +29,7 @@ CWeightedMeter::Biquad preFilter(int sampleRate)
 {
     if (isPublishedRate(sampleRate))
         return {1.5351249f, -2.6916962f, 1.1983929f, 1.6906593f, -0.73248076f};
-    const double k = std::tan(5284.0787256905105 / sampleRate);
+    const double k = std::tan(kPiShelfCorner / sampleRate);
     const double q = 0.7071752369554196;
     const double vh = 1.584864701130855;
     const double vb = 1.258720930232562;
@@ -52,6 +55,11 @@ CWeightedMeter::Biquad highPass(int sampleRate)
 CLeq1770::CLeq1770(int sampleRate, int channels, int type)
     : CWeightedMeter(sampleRate, channels, type, preFilter(sampleRate), highPass(sampleRate))
 {
+}
+
+bool CLeq1770::acceptsRate(int sampleRate)
+{
+    return kPiShelfCorner / sampleRate < kHalfPi;
 }
 
 void CLeq1770::rectify(float* buf, int frames)

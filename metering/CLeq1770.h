@@ -12,6 +12,9 @@ class CLeq1770 : public CWeightedMeter
 public:
     CLeq1770(int sampleRate, int channels, int type);
 
+    // The shelf needs its 1682 Hz corner below the Nyquist frequency.
+    static bool acceptsRate(int sampleRate);
+
 protected:
     void rectify(float* buf, int frames) override;
     void scaleOutput(float* buf, int frames) override;

@@ -27,8 +27,12 @@ VnlStatus makeMeter(CMeteringIf** out, int sampleRate, int channels, MeterType t
     case kMeterTypeVU:
         return vnlfMakeObject<vMetering::CVU>(out, sampleRate, channels, typeValue);
     case kMeterTypeLEQA:
+        if (!vMetering::CLEQA::acceptsRate(sampleRate))
+            return kStatusInvalidSampleRate;
         return vnlfMakeObject<vMetering::CLEQA>(out, sampleRate, channels, typeValue);
     case kMeterTypeLeq1770:
+        if (!vMetering::CLeq1770::acceptsRate(sampleRate))
+            return kStatusInvalidSampleRate;
         return vnlfMakeObject<vMetering::CLeq1770>(out, sampleRate, channels, typeValue);
     case kMeterTypeFastTruePeak:
         return vnlfMakeObject<vMetering::CFastTruePeakMeteringAdapter>(out, sampleRate, channels, kTruePeakMaxFrames);

@@ -4,8 +4,8 @@
 
 namespace vMetering
 {
-// An equivalent-level meter that weights the signal with two biquads in
-// cascade, in single precision, before it squares and averages it.
+// An equivalent-level meter: the RMS meter's 300 ms average and output over
+// a signal weighted by two biquads in cascade, in single precision.
 class CWeightedMeter : public CRMS
 {
 public:

@@ -42,6 +42,38 @@ TEST(FurtherMeterTypes, AreMadeForEveryRateAndChannelCount)
     }
 }
 
+// Below twice the band-pass centre (2700 Hz) or the shelf corner (1682 Hz)
+// the weighting filters would be unstable.
+TEST(FurtherMeterTypes, WeightedMetersRefuseRatesTooLowForTheirFilters)
+{
+    struct Case
+    {
+        MeterType type;
+        int rate;
+        VnlStatus status;
+    } const cases[] = {
+        {kMeterTypeLEQA, 5400, kStatusInvalidSampleRate},
+        {kMeterTypeLEQA, 1000, kStatusInvalidSampleRate},
+        {kMeterTypeLEQA, 5500, kStatusOk},
+        {kMeterTypeLeq1770, 3360, kStatusInvalidSampleRate},
+        {kMeterTypeLeq1770, 1, kStatusInvalidSampleRate},
+        {kMeterTypeLeq1770, 3400, kStatusOk},
+        {kMeterTypeTruePeak, 1000, kStatusOk},
+        {kMeterTypeFastTruePeak, 1000, kStatusOk},
+    };
+    for (const Case& c : cases)
+    {
+        CMeteringIf* meter = nullptr;
+        ASSERT_EQ(CMeteringIf::createInstance(&meter, c.rate, 1, c.type), c.status) << "type " << c.type << " at " << c.rate;
+        if (meter == nullptr)
+            continue;
+        MeterPtr owned(meter);
+        const std::vector<float> out = run(*owned, SignalGenerator::sine(c.rate / 3.0, 1.0, c.rate, 10 * c.rate));
+        EXPECT_TRUE(std::isfinite(out.back()) && out.back() > -30.0f && out.back() < 10.0f)
+            << "type " << c.type << " at " << c.rate << ": " << out.back();
+    }
+}
+
 // Every allocation of the meter, of its filters and of its detector with the
 // resampler inside may fail; the factory reports each and leaves nothing behind.
 TEST(FurtherMeterTypes, EveryFailedAllocationIsReportedWithoutLeaks)
