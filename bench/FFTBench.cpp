@@ -1,10 +1,10 @@
-#include "foundation/CvnlfFFT_If.h"
+#include "bench/FFTRoundTrip.h"
+#include "bench/LevelCap.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <string>
 #include <vector>
 
 namespace
@@ -14,28 +14,13 @@ namespace
 // is installed again afterwards for the benchmarks that follow.
 void forwardInverse(benchmark::State& state, int levelCap)
 {
-    vnlfInit(levelCap);
+    const LevelCap level(state, levelCap);
     const int n = static_cast<int>(state.range(0));
-    CvnlfFFT_If* fft = nullptr;
-    if (vnlfFunctionTable.vnlfCreateFFT(&fft, n, 1, kWindowRect) != kStatusOk)
-    {
-        state.SkipWithError("no FFT object");
-        return;
-    }
-    std::vector<float> signal(static_cast<std::size_t>(n)), spectrum(signal.size()), restored(signal.size());
+    std::vector<float> signal(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         signal[i] = std::sin(0.01f * static_cast<float>(i));
-    for (auto _ : state)
-    {
-        fft->forward(spectrum.data(), signal.data());
-        fft->inverse(restored.data(), spectrum.data());
-        benchmark::DoNotOptimize(restored.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.SetLabel("level " + std::to_string(vnlfGetLevel()));
-    vnlfFunctionTable.vnlfDestroyFFT(&fft);
-    vnlfInit(-1);
+    if (!timeFFTRoundTrip(state, signal))
+        state.SkipWithError("no FFT object");
 }
 
 void BM_FFTForwardInverseGeneric(benchmark::State& state)

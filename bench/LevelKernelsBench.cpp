@@ -1,6 +1,7 @@
 // Each processor level against the generic one: FFTs and the vector kernels.
 // Arguments: the level cap, then the size.
-#include "foundation/CvnlfFFT_If.h"
+#include "bench/FFTRoundTrip.h"
+#include "bench/LevelCap.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <benchmark/benchmark.h>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace
@@ -25,42 +25,20 @@ std::vector<float> values(int count, float low, float high, unsigned seed)
     return v;
 }
 
-// Installs the level of the first argument for the benchmark's lifetime.
-class LevelScope
+// Whether the level of the first argument, capped for by level, is in
+// effect; the benchmark is skipped where the processor lacks it.
+bool levelInEffect(benchmark::State& state, const LevelCap& level)
 {
-public:
-    explicit LevelScope(benchmark::State& state)
-    {
-        vnlfInit(static_cast<int>(state.range(0)));
-        ok = vnlfGetLevel() == state.range(0);
-        if (!ok)
-            state.SkipWithError("level not supported by this processor");
-        state.SetLabel("level " + std::to_string(vnlfGetLevel()));
-    }
-    ~LevelScope() { vnlfInit(-1); }
-    LevelScope(const LevelScope&) = delete;
-    LevelScope& operator=(const LevelScope&) = delete;
-    bool ok = false;
-};
+    if (!level.reached())
+        state.SkipWithError("level not supported by this processor");
+    return level.reached();
+}
 
 void BM_LevelFFT(benchmark::State& state)
 {
-    const LevelScope level(state);
-    const int n = static_cast<int>(state.range(1));
-    CvnlfFFT_If* fft = nullptr;
-    if (!level.ok || vnlfFunctionTable.vnlfCreateFFT(&fft, n, 1, kWindowRect) != kStatusOk)
-        return;
-    const std::vector<float> signal = values(n, -1.0f, 1.0f, 1);
-    std::vector<float> spectrum(signal.size()), restored(signal.size());
-    for (auto _ : state)
-    {
-        fft->forward(spectrum.data(), signal.data());
-        fft->inverse(restored.data(), spectrum.data());
-        benchmark::DoNotOptimize(restored.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
-    vnlfFunctionTable.vnlfDestroyFFT(&fft);
+    const LevelCap level(state, static_cast<int>(state.range(0)));
+    if (levelInEffect(state, level))
+        timeFFTRoundTrip(state, values(static_cast<int>(state.range(1)), -1.0f, 1.0f, 1));
 }
 
 // The kernels run on the same arrays every time, so b undoes a where a
@@ -69,8 +47,8 @@ void BM_LevelFFT(benchmark::State& state)
 template <class Kernel>
 void runKernel(benchmark::State& state, Kernel kernel)
 {
-    const LevelScope level(state);
-    if (!level.ok)
+    const LevelCap level(state, static_cast<int>(state.range(0)));
+    if (!levelInEffect(state, level))
         return;
     const int n = static_cast<int>(state.range(1));
     std::vector<float> a = values(2 * n, 0.5f, 2.0f, 2);

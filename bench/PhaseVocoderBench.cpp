@@ -1,10 +1,10 @@
+#include "bench/LevelCap.h"
 #include "engine/CLumoraMC.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <string>
 #include <vector>
 
 namespace
@@ -59,14 +59,14 @@ void stretchStereoBlocks(benchmark::State& state, int maxLevel)
         position += frames;
         return mc->process(in, frames, out);
     };
-    vnlfInit(maxLevel);
-    for (int warmUp = 0; warmUp < 8; ++warmUp)
-        oneBlock();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(oneBlock());
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.SetLabel("level " + std::to_string(vnlfGetLevel()));
-    vnlfInit(-1);
+    {
+        const LevelCap level(state, maxLevel);
+        for (int warmUp = 0; warmUp < 8; ++warmUp)
+            oneBlock();
+        for (auto _ : state)
+            benchmark::DoNotOptimize(oneBlock());
+        state.SetItemsProcessed(state.iterations() * kBlock);
+    }
     delete mc;
 }
 

@@ -1,12 +1,11 @@
+#include "bench/LevelCap.h"
 #include "engine/CFastResample.h"
 #include "engine/CResampleBase.h"
 #include "engine/CSimpleUpsample.h"
-#include "foundation/VnlfFunctionTable.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <string>
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -33,17 +32,17 @@ void BM_SincQuality3Stereo(benchmark::State& state)
     const float ratio = static_cast<float>(state.range(0)) / 100.0f;
     CResampleBase* r = nullptr;
     createResampler(&r, 3, kBlock, 2, 0, 1);
-    vnlfInit(static_cast<int>(state.range(1)));
-    const std::vector<float> input = stereoNoise(kBlock);
-    std::vector<float> buffer(static_cast<std::size_t>(2 * kBlock * 3));
-    for (auto _ : state)
     {
-        std::copy(input.begin(), input.end(), buffer.begin());
-        benchmark::DoNotOptimize(resampleProcess(r, buffer.data(), buffer.data(), ratio, 1.0f, 2, kBlock));
+        const LevelCap level(state, static_cast<int>(state.range(1)));
+        const std::vector<float> input = stereoNoise(kBlock);
+        std::vector<float> buffer(static_cast<std::size_t>(2 * kBlock * 3));
+        for (auto _ : state)
+        {
+            std::copy(input.begin(), input.end(), buffer.begin());
+            benchmark::DoNotOptimize(resampleProcess(r, buffer.data(), buffer.data(), ratio, 1.0f, 2, kBlock));
+        }
+        state.SetItemsProcessed(state.iterations() * kBlock);
     }
-    state.SetItemsProcessed(state.iterations() * kBlock);
-    state.SetLabel("level " + std::to_string(vnlfGetLevel()));
-    vnlfInit(-1);
     destroyResampler(&r);
 }
 BENCHMARK(BM_SincQuality3Stereo)->ArgsProduct({{50, 100, 150, 200}, {0, -1}});
@@ -54,7 +53,7 @@ void BM_SimpleUpsampleStereo(benchmark::State& state)
 {
     CSimpleUpsample u;
     u.init(2, kBlock, static_cast<int>(state.range(0)));
-    vnlfInit(static_cast<int>(state.range(1)));
+    const LevelCap level(state, static_cast<int>(state.range(1)));
     const std::vector<float> input = stereoNoise(kBlock);
     std::vector<float> out(static_cast<std::size_t>(2 * kBlock * 6));
     const float* in[] = {input.data(), input.data() + kBlock};
@@ -62,8 +61,6 @@ void BM_SimpleUpsampleStereo(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(u.process(const_cast<float**>(in), kBlock, dst));
     state.SetItemsProcessed(state.iterations() * kBlock);
-    state.SetLabel("level " + std::to_string(vnlfGetLevel()));
-    vnlfInit(-1);
 }
 BENCHMARK(BM_SimpleUpsampleStereo)->Args({4, 0})->Args({4, -1})->Args({6, 0})->Args({6, -1});
 
