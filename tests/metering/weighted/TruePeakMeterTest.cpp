@@ -136,20 +136,20 @@ TEST(TruePeak, AStreamSplitIntoCallsReadsAsAWhole)
     }
 }
 
-// The reading jumps to a new crest at once and falls to e^-2.2 of it (about
-// -19 dB) in 300 ms.
+// The reading takes the first crest of a 1 kHz burst (frame 12) at once and
+// falls to e^-2.2 of it (about -19 dB) in 300 ms of silence.
 TEST(TruePeak, RisesAtOnceAndReleasesIn300Milliseconds)
 {
     const int rate = 48000;
     std::vector<float> burst = SignalGenerator::sine(1000.0, 0.5, rate, rate / 10);
-    burst.resize(burst.size() + static_cast<std::size_t>(rate) * 3 / 10 + 24, 0.0f);
+    burst.resize(burst.size() + static_cast<std::size_t>(rate) * 3 / 10, 0.0f);
     for (const MeterType type : {kMeterTypeFastTruePeak, kMeterTypeTruePeak})
     {
         MeterPtr meter = makeMeter(rate, 1, type);
         EXPECT_EQ(meter->getTimeConstant(0), 0.0f);
         EXPECT_EQ(meter->getTimeConstant(1), 300.0f);
         const std::vector<float> out = run(*meter, burst);
-        EXPECT_GT(out[48 + 24], 0.49f) << "type " << type;
+        EXPECT_GT(out[14], 0.49f) << "type " << type;
         const float crest = out[rate / 10 - 1];
         EXPECT_NEAR(crest, 0.5f, 0.005f);
         EXPECT_NEAR(db(out.back() / crest), -2.2 * 20.0 / std::log(10.0), 0.1) << "type " << type;
