@@ -134,14 +134,12 @@ TEST_F(SkinTest, EmbeddedTypefacesDrawVisibleText)
 {
     for (const juce::Font& font : {light.getSmallFont(), light.getLargeFont()})
     {
-        juce::Image image = blankImage(200, 40);
-        {
-            juce::Graphics g(image);
+        const juce::Image image = paintImage(200, 40, [&](juce::Graphics& g) {
             g.setColour(juce::Colours::black);
             g.setFont(font);
             g.drawText("Pitch 12", 0, 0, 200, 40, juce::Justification::centred, false);
-        }
-        EXPECT_GT(countPixelsNear(image, juce::Colours::black, 40), 10);
+        });
+        EXPECT_GT(countColouredPixels(image, juce::Colours::black), 40);
     }
 }
 
