@@ -38,7 +38,6 @@ CvnlLookAndFeel::CvnlLookAndFeel()
 {
     setJuceColours();
     shadowEffect.setShadowProperties(juce::DropShadow(juce::Colour(0x00FFFFFF), 2, {0, 0}));
-    cornerSize = 7.0f;
     loadFonts();
 }
 
