@@ -64,3 +64,18 @@ struct ChangeCounter : juce::ChangeListener
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     int count = 0;
 };
+
+namespace juce
+{
+// JUCE's own step of its message loop; the tests drive the loop with it because
+// this build runs no nested modal loops.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+// Delivers every message posted so far, and those they post in turn.
+inline void deliverMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
