@@ -456,20 +456,9 @@ void CPSOLASynthesis::placeInterpolatedGrain(int m, bool afterTransient)
                                              m_inversePitch),
                             0, fadeIn);
     const int fadeBase = m - static_cast<int>(std::floor(static_cast<float>(fadeIn) * m_pitchFactor + 0.5f));
-    const float step = fadeStepFor(fadeIn);
 
     m_outputPosition = m_outputEnd - fadeIn;
-    for (int j = 0; j < fadeIn; ++j)
-    {
-        interpolate(fixedOffset(static_cast<float>(j) * m_pitchFactor, true), fadeBase);
-        const float w = fadeWeight(j, step);
-        for (int c = 0; c < m_channels; ++c)
-        {
-            float& out = m_outputBuffers[c][m_outputPosition + j];
-            out = (1.0f - w) * out + w * m_sampleValues[c];
-        }
-    }
-    m_outputPosition += fadeIn;
+    crossfadeInterpolated(fadeBase, fadeIn, true);
     const int tail = outputSpan(m_period);
     for (int k = 0; k < tail; ++k)
     {
@@ -503,22 +492,11 @@ void CPSOLASynthesis::placePlainTransient(int m, int span, int length)
 void CPSOLASynthesis::placeInterpolatedTransient(int m, int span, int length)
 {
     const int crossfade = span >> 4;
-    const float step = fadeStepFor(crossfade);
     const int fadeBase = m - span;
     const int copyBase = fadeBase + static_cast<int>(static_cast<float>(crossfade) * m_pitchFactor);
 
     m_outputPosition = m_outputEnd - span;
-    for (int j = 0; j < crossfade; ++j)
-    {
-        interpolate(fixedOffset(static_cast<float>(j) * m_pitchFactor, false), fadeBase);
-        const float w = fadeWeight(j, step);
-        for (int c = 0; c < m_channels; ++c)
-        {
-            float& out = m_outputBuffers[c][m_outputPosition + j];
-            out = (1.0f - w) * out + w * m_sampleValues[c];
-        }
-    }
-    m_outputPosition += crossfade;
+    crossfadeInterpolated(fadeBase, crossfade, false);
     const float copied = static_cast<float>(span + length - crossfade) * m_inversePitch;
     for (int j = 0; static_cast<float>(j) < copied; ++j)
     {
@@ -528,6 +506,22 @@ void CPSOLASynthesis::placeInterpolatedTransient(int m, int span, int length)
     }
     m_outputEnd = m_outputPosition + static_cast<int>(copied);
     m_outputPosition = m_outputEnd - static_cast<int>(static_cast<float>(span) * m_inversePitch);
+}
+
+void CPSOLASynthesis::crossfadeInterpolated(int base, int count, bool rounded)
+{
+    const float step = fadeStepFor(count);
+    for (int j = 0; j < count; ++j)
+    {
+        interpolate(fixedOffset(static_cast<float>(j) * m_pitchFactor, rounded), base);
+        const float w = fadeWeight(j, step);
+        for (int c = 0; c < m_channels; ++c)
+        {
+            float& out = m_outputBuffers[c][m_outputPosition + j];
+            out = (1.0f - w) * out + w * m_sampleValues[c];
+        }
+    }
+    m_outputPosition += count;
 }
 
 void CPSOLASynthesis::interpolate(long long offset, int base)

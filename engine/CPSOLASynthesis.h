@@ -70,6 +70,10 @@ private:
     // One output sample of every channel into m_sampleValues: the gain times
     // the sinc interpolation at offset (1/32768 samples) from input index base.
     void interpolate(long long offset, int base);
+    // Fades the count outputs at the output position into the input
+    // interpolated from base at the pitch factor, and moves the position past
+    // them. Rounded offsets round to the nearest 1/32768 sample, others truncate.
+    void crossfadeInterpolated(int base, int count, bool rounded);
     float fadeWeight(int j, float step) const;
     float fadeStepFor(int n) const;
     int inputIndex(int position) const { return position + m_inputFill - m_inputEnd; }
