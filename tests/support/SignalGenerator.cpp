@@ -1,6 +1,7 @@
 #include "tests/support/SignalGenerator.h"
 
 #include <cmath>
+#include <random>
 
 std::vector<float> SignalGenerator::sine(double frequency, double amplitude, double sampleRate, int frames, double phase)
 {
@@ -8,6 +9,16 @@ std::vector<float> SignalGenerator::sine(double frequency, double amplitude, dou
     std::vector<float> samples(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
         samples[static_cast<std::size_t>(i)] = static_cast<float>(amplitude * std::sin(step * i + phase));
+    return samples;
+}
+
+std::vector<float> SignalGenerator::uniformNoise(int frames, unsigned seed, float amplitude)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
+    std::vector<float> samples(static_cast<std::size_t>(frames));
+    for (float& s : samples)
+        s = uniform(generator);
     return samples;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/CPhaseVocoderCore.h"
 #include "tests/support/HookFailureInjector.h"
+#include "tests/support/SignalGenerator.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <random>
 #include <vector>
 
 namespace
@@ -70,16 +70,6 @@ private:
     std::vector<std::vector<float>> m_output;
     int m_position = 0;
 };
-
-std::vector<float> noise(int count, unsigned seed, float amplitude)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
-    std::vector<float> x(static_cast<std::size_t>(count));
-    for (float& v : x)
-        v = uniform(generator);
-    return x;
-}
 
 std::vector<float> sines(int count, std::initializer_list<double> frequencies, double phase)
 {
@@ -149,7 +139,7 @@ TEST(PhaseVocoderCore, FailedAllocationsLeakNothing)
 TEST(PhaseVocoderCore, BinsFromTheBandLimitUpAreSilent)
 {
     CorePtr core = makeCore(1);
-    CoreDriver driver(*core, {noise(kFft * 4, 7, 0.5f)}, kHop);
+    CoreDriver driver(*core, {SignalGenerator::uniformNoise(kFft * 4, 7, 0.5f)}, kHop);
     core->setMaxBin(186);
     for (int frame = 0; frame < 4; ++frame)
         driver.hop();
@@ -209,7 +199,7 @@ TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
     const int frames = 14;
     const int length = kHop * frames;
     std::vector<float> signal = SineFit::tone(length, 0.02, 0.5);
-    const std::vector<float> burst = noise(length, 3, 8.0f);
+    const std::vector<float> burst = SignalGenerator::uniformNoise(length, 3, 8.0f);
     const int burstFrame = 10;
     for (int i = kHop * burstFrame; i < length; ++i)
         signal[static_cast<std::size_t>(i)] += burst[static_cast<std::size_t>(i)];

@@ -1,11 +1,11 @@
 #include "tests/engine/pvoc/MCStreamRunner.h"
 #include "tests/engine/pvoc/MCTestSupport.h"
+#include "tests/support/SignalGenerator.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -41,11 +41,7 @@ double worstDifference(const std::vector<float>& output, const std::vector<float
 // the error grows slowly: faster for the high bins of noise than for a tone.
 TEST(StretchQuality, RatioOneDelaysByHalfAnFft)
 {
-    std::mt19937 generator(11);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> noise(20000);
-    for (float& v : noise)
-        v = uniform(generator);
+    const std::vector<float> noise = SignalGenerator::uniformNoise(20000, 11, 0.5f);
     for (const std::vector<float>& signal : {SineFit::tone(20000, 0.0123, 0.5), noise})
     {
         MCPtr mc = makeMC(1);

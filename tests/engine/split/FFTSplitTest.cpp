@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace
@@ -94,12 +93,7 @@ std::vector<float> sine(double hz, double amplitude, int frames, double phase = 
 
 std::vector<float> noise(int frames, unsigned seed)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> samples(frames);
-    for (float& s : samples)
-        s = uniform(random);
-    return samples;
+    return SignalGenerator::uniformNoise(frames, seed, 0.5f);
 }
 
 std::vector<float> sum(const std::vector<float>& a, const std::vector<float>& b)

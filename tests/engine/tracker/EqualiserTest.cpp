@@ -1,6 +1,7 @@
 #include "engine/CEqIf.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
+#include "tests/support/SignalGenerator.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <complex>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -82,16 +82,6 @@ double analyticDb(int type, double fs, double fc, double gainDb, double q, doubl
     // A cut is the exact inverse of the boost of the opposite gain.
     return (type <= 2 && !boost) ? -db : db;
 }
-
-std::vector<float> noise(int count, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
-    std::vector<float> x(static_cast<std::size_t>(count));
-    for (float& v : x)
-        v = u(rng);
-    return x;
-}
 } // namespace
 
 TEST(Equaliser, EveryTypeFollowsItsAnalyticResponse)
@@ -149,7 +139,7 @@ TEST(Equaliser, FiguresOfTheDesigns)
 
 TEST(Equaliser, CutUndoesTheBoostOfTheOppositeGain)
 {
-    const std::vector<float> in = noise(4096, 7);
+    const std::vector<float> in = SignalGenerator::uniformNoise(4096, 7, 0.5f);
     for (const int type : {0, 1, 2})
         for (const float gain : {3.0f, 12.0f})
         {
@@ -168,7 +158,7 @@ TEST(Equaliser, PlanarAndInterleavedPathsAgree)
 {
     const int frames = 3000;
     const std::vector<float> left = SineFit::tone(frames, 0.013, 0.7, 0.3);
-    const std::vector<float> right = noise(frames, 3);
+    const std::vector<float> right = SignalGenerator::uniformNoise(frames, 3, 0.5f);
     std::vector<float> interleaved(2 * frames);
     for (int i = 0; i < frames; ++i)
     {
@@ -198,7 +188,7 @@ TEST(Equaliser, ParametersTakeEffectAtTheNextProcessingCall)
 {
     vTESSARO::CEqIf* eq = nullptr;
     ASSERT_EQ(createEQ(&eq, 44100, 1, 2), kStatusOk);
-    std::vector<float> x = noise(256, 1);
+    std::vector<float> x = SignalGenerator::uniformNoise(256, 1, 0.5f);
     const std::vector<float> original = x;
     float* p = x.data();
     eq->process(&p, &p, 256);
@@ -239,7 +229,7 @@ TEST(Equaliser, BypassedDesignsPassTheSignalAndReportTheirEdge)
     for (const Case& c : cases)
     {
         const Eq eq = makeEq(c.fs, 1, c.type, c.hz, 3.0f, 1.0f);
-        const std::vector<float> in = noise(512, 5);
+        const std::vector<float> in = SignalGenerator::uniformNoise(512, 5, 0.5f);
         std::vector<float> out(512);
         const float* src = in.data();
         float* dst = out.data();
@@ -257,7 +247,7 @@ TEST(Equaliser, BypassedDesignsPassTheSignalAndReportTheirEdge)
 TEST(Equaliser, PeakWithoutBandwidthPassesTheSignal)
 {
     const Eq eq = makeEq(44100, 1, 2, 1000.0f, 6.0f, 0.0f);
-    const std::vector<float> in = noise(256, 9);
+    const std::vector<float> in = SignalGenerator::uniformNoise(256, 9, 0.5f);
     std::vector<float> x = in;
     float* p = x.data();
     eq->process(&p, &p, 256);
