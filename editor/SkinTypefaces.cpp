@@ -2,6 +2,107 @@
 
 #include "editor/SkinTypefaces.h"
 
+// Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved.
+// Copyright (c) 2006 by Tavmjong Bah. All Rights Reserved.
+// DejaVu changes are in public domain
+//
+// Fonts are (c) Bitstream (see below). DejaVu changes are in public domain. Glyphs imported from Arev fonts are (c) Tavmjung Bah (see below)
+//
+// Bitstream Vera Fonts Copyright
+// ------------------------------
+//
+// Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved. Bitstream Vera is
+// a trademark of Bitstream, Inc.
+//
+// Permission is hereby granted, free of charge, to any person obtaining a copy
+// of the fonts accompanying this license ("Fonts") and associated
+// documentation files (the "Font Software"), to reproduce and distribute the
+// Font Software, including without limitation the rights to use, copy, merge,
+// publish, distribute, and/or sell copies of the Font Software, and to permit
+// persons to whom the Font Software is furnished to do so, subject to the
+// following conditions:
+//
+// The above copyright and trademark notices and this permission notice shall
+// be included in all copies of one or more of the Font Software typefaces.
+//
+// The Font Software may be modified, altered, or added to, and in particular
+// the designs of glyphs or characters in the Fonts may be modified and
+// additional glyphs or characters may be added to the Fonts, only if the fonts
+// are renamed to names not containing either the words "Bitstream" or the word
+// "Vera".
+//
+// This License becomes null and void to the extent applicable to Fonts or Font
+// Software that has been modified and is distributed under the "Bitstream
+// Vera" names.
+//
+// The Font Software may be sold as part of a larger software package but no
+// copy of one or more of the Font Software typefaces may be sold by itself.
+//
+// THE FONT SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS
+// OR IMPLIED, INCLUDING BUT NOT LIMITED TO ANY WARRANTIES OF MERCHANTABILITY,
+// FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT OF COPYRIGHT, PATENT,
+// TRADEMARK, OR OTHER RIGHT. IN NO EVENT SHALL BITSTREAM OR THE GNOME
+// FOUNDATION BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY, INCLUDING
+// ANY GENERAL, SPECIAL, INDIRECT, INCIDENTAL, OR CONSEQUENTIAL DAMAGES,
+// WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF
+// THE USE OR INABILITY TO USE THE FONT SOFTWARE OR FROM OTHER DEALINGS IN THE
+// FONT SOFTWARE.
+//
+// Except as contained in this notice, the names of Gnome, the Gnome
+// Foundation, and Bitstream Inc., shall not be used in advertising or
+// otherwise to promote the sale, use or other dealings in this Font Software
+// without prior written authorization from the Gnome Foundation or Bitstream
+// Inc., respectively. For further information, contact: fonts at gnome dot
+// org.
+//
+// Arev Fonts Copyright
+// ------------------------------
+//
+// Copyright (c) 2006 by Tavmjong Bah. All Rights Reserved.
+//
+// Permission is hereby granted, free of charge, to any person obtaining
+// a copy of the fonts accompanying this license ("Fonts") and
+// associated documentation files (the "Font Software"), to reproduce
+// and distribute the modifications to the Bitstream Vera Font Software,
+// including without limitation the rights to use, copy, merge, publish,
+// distribute, and/or sell copies of the Font Software, and to permit
+// persons to whom the Font Software is furnished to do so, subject to
+// the following conditions:
+//
+// The above copyright and trademark notices and this permission notice
+// shall be included in all copies of one or more of the Font Software
+// typefaces.
+//
+// The Font Software may be modified, altered, or added to, and in
+// particular the designs of glyphs or characters in the Fonts may be
+// modified and additional glyphs or characters may be added to the
+// Fonts, only if the fonts are renamed to names not containing either
+// the words "Tavmjong Bah" or the word "Arev".
+//
+// This License becomes null and void to the extent applicable to Fonts
+// or Font Software that has been modified and is distributed under the
+// "Tavmjong Bah Arev" names.
+//
+// The Font Software may be sold as part of a larger software package but
+// no copy of one or more of the Font Software typefaces may be sold by
+// itself.
+//
+// THE FONT SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND,
+// EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO ANY WARRANTIES OF
+// MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT
+// OF COPYRIGHT, PATENT, TRADEMARK, OR OTHER RIGHT. IN NO EVENT SHALL
+// TAVMJONG BAH BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY,
+// INCLUDING ANY GENERAL, SPECIAL, INDIRECT, INCIDENTAL, OR CONSEQUENTIAL
+// DAMAGES, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING
+// FROM, OUT OF THE USE OR INABILITY TO USE THE FONT SOFTWARE OR FROM
+// OTHER DEALINGS IN THE FONT SOFTWARE.
+//
+// Except as contained in this notice, the name of Tavmjong Bah shall not
+// be used in advertising or otherwise to promote the sale, use or other
+// dealings in this Font Software without prior written authorization
+// from Tavmjong Bah. For further information, contact: tavmjong @ free
+// . fr.
+//
 // "Unibody 8" from DejaVuSans.ttf: 197 glyphs, 1087 kerning pairs, 59391 bytes inflated.
 const unsigned char SkinTypefaces::typefaceA[] = {
 120,218,237,125,119,156,148,213,213,255,131,189,119,133,136,70,84,18,75,32,81,99,119,103,
@@ -796,6 +897,9 @@ const unsigned char SkinTypefaces::typefaceA[] = {
 203,149,238,255,1,217,100,250,237};
 const size_t SkinTypefaces::typefaceASize = sizeof(SkinTypefaces::typefaceA);
 
+// Copyright 2020 The DotGothic16 Project Authors (https://github.com/fontworks-fonts/DotGothic16/)
+// This Font Software is licensed under the SIL Open Font License, Version 1.1. This license is available with a FAQ at: https://scripts.sil.org/OFL
+//
 // "Tekuteku AL" from DotGothic16-Regular.ttf: 105 glyphs, 0 kerning pairs, 24432 bytes inflated.
 const unsigned char SkinTypefaces::typefaceB[] = {
 120,218,237,156,223,111,91,89,17,199,45,249,137,178,141,242,176,108,243,198,2,9,63,12,

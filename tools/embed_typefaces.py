@@ -110,6 +110,13 @@ def typeface_stream(spec):
     return bytes(out), len(pairs)
 
 
+def licence_comment(spec):
+    """The source font's copyright and licence, which travel with every copy of its glyphs."""
+    names = TTFont(spec.source)["name"]
+    text = "\n".join(names.getDebugName(i) or "" for i in (0, 13)).strip()
+    return "".join(f"// {line}".rstrip() + "\n" for line in text.splitlines())
+
+
 def byte_lines(data):
     return ",\n".join(",".join(str(b) for b in data[i:i + 24]) for i in range(0, len(data), 24))
 
@@ -122,7 +129,7 @@ def main():
     for spec in SPECS:
         stream, kerning = typeface_stream(spec)
         stored = zlib.compress(stream, 9)
-        parts.append(f"// \"{spec.name}\" from {spec.source.rsplit('/', 1)[-1]}: {len(spec.characters)} glyphs, "
+        parts.append(licence_comment(spec) + f"//\n// \"{spec.name}\" from {spec.source.rsplit('/', 1)[-1]}: {len(spec.characters)} glyphs, "
                      f"{kerning} kerning pairs, {len(stream)} bytes inflated.\n"
                      f"const unsigned char SkinTypefaces::{spec.symbol}[] = {{\n{byte_lines(stored)}}};\n"
                      f"const size_t SkinTypefaces::{spec.symbol}Size = sizeof(SkinTypefaces::{spec.symbol});\n")
