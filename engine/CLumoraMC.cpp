@@ -3,6 +3,7 @@
 #include "engine/CFastResample.h"
 #include "engine/CLumoraProDirectIf.h"
 #include "engine/CPhaseVocoderCore.h"
+#include "engine/RateBand.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
 
@@ -32,15 +33,7 @@ constexpr float kLog2OfE = 1.442695f;
 
 int fftSizeForRate(float sampleRate)
 {
-    if (sampleRate < 32000.0f)
-        return 2048;
-    if (sampleRate < 64000.0f)
-        return 4096;
-    if (sampleRate < 128000.0f)
-        return 8192;
-    if (sampleRate < 256000.0f)
-        return 16384;
-    return 32768;
+    return 2048 * rateBand(sampleRate);
 }
 
 int internalChannelsFor(int channels)

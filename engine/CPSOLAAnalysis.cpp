@@ -3,6 +3,7 @@
 #include "engine/CKKF.h"
 #include "engine/CPitchMarksIf.h"
 #include "engine/CPitchTrack.h"
+#include "engine/RateBand.h"
 #include "engine/CSimpleFIRFilter.h"
 #include "engine/CSimpleIIRFilter.h"
 #include "foundation/VnlfFunctionTable.h"
@@ -28,19 +29,6 @@ constexpr float kFirCoefficient = -0.5f;
 constexpr float kIirCoefficient = -0.9f;
 constexpr float kVoicedSearchScale = 0.0625f;
 constexpr float kUnvoicedSearchScale = 0.125f;
-
-int rateBand(float sampleRate)
-{
-    if (sampleRate < 32000.0f)
-        return 1;
-    if (sampleRate < 64000.0f)
-        return 2;
-    if (sampleRate < 128000.0f)
-        return 4;
-    if (sampleRate < 256000.0f)
-        return 8;
-    return 16;
-}
 
 float* allocateFloats(int count)
 {

@@ -6,6 +6,7 @@
 #include "engine/CPSOLASynthesisIf.h"
 #include "engine/CPitchMarks.h"
 #include "engine/CResampleBase.h"
+#include "engine/RateBand.h"
 #include "engine/ZeroedFloats.h"
 #include "foundation/VnlfFunctionTable.h"
 
@@ -33,15 +34,7 @@ constexpr float kMaxStretch = 10.0f;
 
 int baseBlockFor(float sampleRate)
 {
-    if (sampleRate < 32000.0f)
-        return 1024;
-    if (sampleRate < 64000.0f)
-        return 2048;
-    if (sampleRate < 128000.0f)
-        return 4096;
-    if (sampleRate < 256000.0f)
-        return 8192;
-    return 16384;
+    return 1024 * rateBand(sampleRate);
 }
 
 std::size_t frameOffset(int frames, int channels)
