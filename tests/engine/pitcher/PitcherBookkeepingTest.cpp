@@ -1,9 +1,9 @@
 #include "FakeEngine.h"
+#include "PitcherRun.h"
 #include "engine/CLumoraRTPitcher.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <vector>
 
 FakeEngine* FakeEngine::last = nullptr;
@@ -40,11 +40,7 @@ struct PitcherOverFake
 
 TEST(PitcherBookkeeping, ImpulseComesOutExactlyTheLatencyLaterForAnyBlockSizes)
 {
-    std::mt19937 random(7);
-    std::vector<int> randomSizes;
-    for (int i = 0; i < 64; ++i)
-        randomSizes.push_back(1 + static_cast<int>(random() % 3000));
-    const std::vector<std::vector<int>> schedules = {{1}, {64}, {512}, {1000}, {2048}, {4700}, {8192}, {200000}, randomSizes};
+    const std::vector<std::vector<int>> schedules = blockSchedules(7, 64, 3000);
     for (const auto& sizes : schedules)
     {
         PitcherOverFake rig;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -68,11 +67,7 @@ TEST(PitcherEndToEnd, CreationLimitsAndLatencyPerRateBand)
 
 TEST(PitcherEndToEnd, ClicksComeOutExactlyTheLatencyLaterAtEveryRateAndBlockSize)
 {
-    std::mt19937 random(3);
-    std::vector<int> randomSizes;
-    for (int i = 0; i < 50; ++i)
-        randomSizes.push_back(1 + static_cast<int>(random() % 5000));
-    const std::vector<std::vector<int>> schedules = {{1}, {64}, {512}, {1000}, {2048}, {4700}, {8192}, {200000}, randomSizes};
+    const std::vector<std::vector<int>> schedules = blockSchedules(3, 50, 5000);
     for (const int rate : {11025, 44100, 96000, 192000, 384000})
     {
         for (const auto& sizes : schedules)

@@ -3,7 +3,19 @@
 #include "engine/CLumoraRTPitcher.h"
 
 #include <algorithm>
+#include <random>
 #include <vector>
+
+// Host block-size schedules: fixed sizes from one frame to more than any
+// engine block, and count random sizes from 1 to largest.
+inline std::vector<std::vector<int>> blockSchedules(unsigned seed, int count, int largest)
+{
+    std::mt19937 random(seed);
+    std::vector<int> randomSizes;
+    for (int i = 0; i < count; ++i)
+        randomSizes.push_back(1 + static_cast<int>(random() % largest));
+    return {{1}, {64}, {512}, {1000}, {2048}, {4700}, {8192}, {200000}, randomSizes};
+}
 
 // Streams per-channel signals through a pitcher in place, in blocks whose
 // sizes repeat from `sizes`.
