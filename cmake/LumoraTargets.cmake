@@ -11,10 +11,15 @@ function(lumora_dsp_library name)
   endif()
 endfunction()
 
-# One GoogleTest executable from every test source in the current folder.
+# One GoogleTest executable from every test source in the current folder but
+# those named after EXCLUDE.
 function(lumora_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(TRANSFORM ARG_EXCLUDE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${ARG_EXCLUDE})
+  endif()
   if(NOT sources)
     return()
   endif()

@@ -9,6 +9,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libcurl4-openssl-dev
   gcc-multilib g++-multilib
+  libfftw3-dev:i386 libgtest-dev:i386 libgmock-dev:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -17,6 +18,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  # The 32-bit build's libraries come from Debian's multiarch.
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs the whole test suite: the
 # release build, the DSP libraries under address and undefined-behaviour
-# sanitizers, and the foundation's threading under the thread sanitizer.
+# sanitizers, the foundation's threading under the thread sanitizer, and the
+# 32-bit (i386) build of the DSP libraries.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -21,3 +22,10 @@ configure_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_PLUGIN
 
 configure_build build -DCMAKE_BUILD_TYPE=Release
 (cd "$root/build" && ctest -j"$jobs" --output-on-failure)
+
+# The 32-bit build of the DSP libraries and their suites, with its own probe
+# and levels. Its generic phase wrap is the x87 kernel of its level 1, which
+# the 64-bit generic wrap's bit-pattern test does not describe.
+configure_build build-i386 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DLUMORA_PLUGIN=OFF -DLUMORA_BENCH=OFF
+(cd "$root/build-i386" && ctest -j"$jobs" --output-on-failure -E '^PackedSpectrum\.WrapPhaseKeepsItsStepOrderBitForBit$')

@@ -33,6 +33,8 @@ struct PrimitiveKernelSet
     void (*sinCos)(float* sinOut, float* cosOut, const float* in, int count);
 };
 
+extern const PrimitiveKernelSet primKernelsX87;   // 32-bit build: -mno-sse
+extern const PrimitiveKernelSet primKernelsSSE;   // 32-bit build: -msse
 extern const PrimitiveKernelSet primKernelsSSE2;  // -msse2
 extern const PrimitiveKernelSet primKernelsSSE3;  // -msse3
 extern const PrimitiveKernelSet primKernelsSSE42; // -msse4.2

@@ -102,7 +102,7 @@ inline void vLoadPairs(const float* p, Vec& re, Vec& im)
     im = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
-#else
+#elif defined(__SSE__)
 
 using Vec = __m128;
 constexpr int kLanes = 4;
@@ -125,6 +125,21 @@ inline Vec vGreater(Vec a, Vec b) { return _mm_cmpgt_ps(a, b); }
 inline Vec vEqual(Vec a, Vec b) { return _mm_cmpeq_ps(a, b); }
 inline int vMask(Vec mask) { return _mm_movemask_ps(mask); }
 
+#if defined(__SSE2__)
+// Each lane truncated toward zero (magnitudes below 2^31).
+inline Vec vTruncate(Vec a) { return _mm_cvtepi32_ps(_mm_cvttps_epi32(a)); }
+#else
+// SSE without SSE2 converts between floats and integers only in the 64-bit MMX
+// registers, two lanes at a time. Every helper that uses them clears the MMX
+// state before it returns, so that x87 code after it is unaffected.
+inline Vec vTruncate(Vec a)
+{
+    const Vec truncated = _mm_cvtpi32x2_ps(_mm_cvttps_pi32(a), _mm_cvttps_pi32(_mm_movehl_ps(a, a)));
+    _mm_empty();
+    return truncated;
+}
+#endif
+
 #if defined(__SSE4_1__)
 inline Vec vSelect(Vec mask, Vec ifTrue, Vec ifFalse) { return _mm_blendv_ps(ifFalse, ifTrue, mask); }
 inline Vec vFloor(Vec a) { return _mm_floor_ps(a); }
@@ -141,7 +156,7 @@ inline Vec vFloor(Vec a)
 {
     const Vec signBit = _mm_set1_ps(-0.0f);
     const Vec whole = _mm_cmpnlt_ps(_mm_andnot_ps(signBit, a), _mm_set1_ps(8388608.0f));
-    Vec truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(a));
+    Vec truncated = vTruncate(a);
     truncated = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, a), _mm_set1_ps(1.0f)));
     truncated = _mm_or_ps(truncated, _mm_and_ps(a, signBit));
     return vSelect(whole, a, truncated);
@@ -160,11 +175,12 @@ inline Vec vSubAdd(Vec a, Vec b) { return _mm_add_ps(a, _mm_xor_ps(b, _mm_setr_p
 
 inline Vec vSwapPairs(Vec v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
 
-// All ones where the sign bit is set (-0.0 and negative NaNs included).
-inline Vec vSignMask(Vec v) { return _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(v), 31)); }
-
 inline Vec vMin(Vec a, Vec b) { return _mm_min_ps(a, b); }
 inline Vec vUnordered(Vec a, Vec b) { return _mm_cmpunord_ps(a, b); }
+
+#if defined(__SSE2__)
+// All ones where the sign bit is set (-0.0 and negative NaNs included).
+inline Vec vSignMask(Vec v) { return _mm_castsi128_ps(_mm_srai_epi32(_mm_castps_si128(v), 31)); }
 
 // 2^n for whole n in [-126, 127].
 inline Vec vPow2(Vec n)
@@ -175,6 +191,33 @@ inline Vec vPow2(Vec n)
 
 // The biased exponent field of a non-negative x, as a float.
 inline Vec vExponentField(Vec x) { return _mm_cvtepi32_ps(_mm_srli_epi32(_mm_castps_si128(x), 23)); }
+#else
+// The sign bit on 1.0 gives -1.0 exactly where it was set.
+inline Vec vSignMask(Vec v)
+{
+    return _mm_cmplt_ps(_mm_or_ps(_mm_and_ps(v, _mm_set1_ps(-0.0f)), _mm_set1_ps(1.0f)), _mm_setzero_ps());
+}
+
+inline Vec vPow2(Vec n)
+{
+    const __m64 bias = _mm_set1_pi32(127);
+    const __m64 low = _mm_slli_pi32(_mm_add_pi32(_mm_cvttps_pi32(n), bias), 23);
+    const __m64 high = _mm_slli_pi32(_mm_add_pi32(_mm_cvttps_pi32(_mm_movehl_ps(n, n)), bias), 23);
+    const Vec powers = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), &low), &high);
+    _mm_empty();
+    return powers;
+}
+
+inline Vec vExponentField(Vec x)
+{
+    __m64 halves[2];
+    _mm_storel_pi(&halves[0], x);
+    _mm_storeh_pi(&halves[1], x);
+    const Vec field = _mm_cvtpi32x2_ps(_mm_srli_pi32(halves[0], 23), _mm_srli_pi32(halves[1], 23));
+    _mm_empty();
+    return field;
+}
+#endif
 
 inline void vLoadPairs(const float* p, Vec& re, Vec& im)
 {
@@ -182,6 +225,96 @@ inline void vLoadPairs(const float* p, Vec& re, Vec& im)
     const Vec high = _mm_loadu_ps(p + 4);
     re = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
     im = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+#else
+
+// Without SIMD instructions (level 1, x87 only): four lanes of plain floats,
+// so that every kernel groups its elements as the SIMD builds do. Masks are
+// lanes of all ones, handled as bits.
+struct Vec
+{
+    float lane[4];
+};
+constexpr int kLanes = 4;
+
+inline unsigned int bitsOf(float x) { return __builtin_bit_cast(unsigned int, x); }
+inline float floatOf(unsigned int bits) { return __builtin_bit_cast(float, bits); }
+inline float maskOf(bool set) { return floatOf(set ? 0xffffffffu : 0u); }
+
+template <class Op>
+inline Vec eachLane(Vec a, Op op)
+{
+    Vec r;
+    for (int j = 0; j < kLanes; ++j)
+        r.lane[j] = op(a.lane[j]);
+    return r;
+}
+
+template <class Op>
+inline Vec eachLane(Vec a, Vec b, Op op)
+{
+    Vec r;
+    for (int j = 0; j < kLanes; ++j)
+        r.lane[j] = op(a.lane[j], b.lane[j]);
+    return r;
+}
+
+inline Vec vLoad(const float* p) { return Vec{{p[0], p[1], p[2], p[3]}}; }
+inline void vStore(float* p, Vec v)
+{
+    for (int j = 0; j < kLanes; ++j)
+        p[j] = v.lane[j];
+}
+inline Vec vSet(float x) { return Vec{{x, x, x, x}}; }
+inline Vec vZero() { return vSet(0.0f); }
+inline Vec vAdd(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return x + y; }); }
+inline Vec vSub(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return x - y; }); }
+inline Vec vMul(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return x * y; }); }
+inline Vec vDiv(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return x / y; }); }
+inline Vec vSqrt(Vec a) { return eachLane(a, [](float x) { return __builtin_sqrtf(x); }); }
+// As the SIMD maximum and minimum: the second operand unless the first wins.
+inline Vec vMax(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return x > y ? x : y; }); }
+inline Vec vMin(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return x < y ? x : y; }); }
+inline Vec vAnd(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return floatOf(bitsOf(x) & bitsOf(y)); }); }
+inline Vec vAndNot(Vec mask, Vec a)
+{
+    return eachLane(mask, a, [](float m, float x) { return floatOf(~bitsOf(m) & bitsOf(x)); });
+}
+inline Vec vOr(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return floatOf(bitsOf(x) | bitsOf(y)); }); }
+inline Vec vLess(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return maskOf(x < y); }); }
+inline Vec vGreater(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return maskOf(x > y); }); }
+inline Vec vEqual(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return maskOf(x == y); }); }
+inline Vec vUnordered(Vec a, Vec b) { return eachLane(a, b, [](float x, float y) { return maskOf(x != x || y != y); }); }
+inline Vec vSelect(Vec mask, Vec ifTrue, Vec ifFalse) { return vOr(vAnd(mask, ifTrue), vAndNot(mask, ifFalse)); }
+inline int vMask(Vec mask)
+{
+    int bits = 0;
+    for (int j = 0; j < kLanes; ++j)
+        bits |= static_cast<int>(bitsOf(mask.lane[j]) >> 31) << j;
+    return bits;
+}
+inline Vec vFloor(Vec a) { return eachLane(a, [](float x) { return __builtin_floorf(x); }); }
+inline Vec vDupReal(Vec v) { return Vec{{v.lane[0], v.lane[0], v.lane[2], v.lane[2]}}; }
+inline Vec vDupImag(Vec v) { return Vec{{v.lane[1], v.lane[1], v.lane[3], v.lane[3]}}; }
+inline Vec vSwapPairs(Vec v) { return Vec{{v.lane[1], v.lane[0], v.lane[3], v.lane[2]}}; }
+inline Vec vSubAdd(Vec a, Vec b)
+{
+    return Vec{{a.lane[0] - b.lane[0], a.lane[1] + b.lane[1], a.lane[2] - b.lane[2], a.lane[3] + b.lane[3]}};
+}
+inline Vec vSignMask(Vec v) { return eachLane(v, [](float x) { return maskOf((bitsOf(x) >> 31) != 0); }); }
+inline Vec vPow2(Vec n)
+{
+    return eachLane(n, [](float x) { return floatOf(static_cast<unsigned int>(static_cast<int>(x) + 127) << 23); });
+}
+inline Vec vExponentField(Vec x)
+{
+    return eachLane(x, [](float y) { return static_cast<float>(static_cast<int>(bitsOf(y) >> 23)); });
+}
+inline void vLoadPairs(const float* p, Vec& re, Vec& im)
+{
+    re = Vec{{p[0], p[2], p[4], p[6]}};
+    im = Vec{{p[1], p[3], p[5], p[7]}};
 }
 
 #endif
