@@ -51,7 +51,6 @@ CSlider::CSlider(const juce::String& name) : juce::Component(name)
 {
     setRepaintsOnMouseActivity(true);
     lookAndFeelChanged();
-    updateText();
 }
 
 CSlider::~CSlider() = default;

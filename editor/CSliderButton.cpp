@@ -2,6 +2,8 @@
 
 #include "editor/CvnlLookAndFeel.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int kKnobWidthOfReference = 42;

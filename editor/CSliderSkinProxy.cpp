@@ -15,18 +15,12 @@ CSliderSkinProxy::CSliderSkinProxy()
     standIn.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
 }
 
-juce::Slider& CSliderSkinProxy::mirror(juce::Component& slider, int style)
+juce::Slider& CSliderSkinProxy::mirror(const juce::Component& slider, int style)
 {
-    standIn.setLookAndFeel(&slider.getLookAndFeel());
     standIn.setSliderStyle(static_cast<juce::Slider::SliderStyle>(style));
     standIn.setEnabled(slider.isEnabled());
     standIn.setSize(slider.getWidth(), slider.getHeight());
     for (const int id : kSliderColourIds)
-    {
-        if (slider.isColourSpecified(id))
-            standIn.setColour(id, slider.findColour(id));
-        else
-            standIn.removeColour(id);
-    }
+        standIn.setColour(id, slider.findColour(id));
     return standIn;
 }
