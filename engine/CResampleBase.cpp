@@ -48,6 +48,18 @@ void CResampleBase::attachBuffer(void* buffer)
     restart();
 }
 
+VnlStatus CResampleBase::completeInit(bool allocated, void* frames)
+{
+    if (!allocated)
+    {
+        release();
+        return kStatusOutOfMemory;
+    }
+    buildTable(m_tableLength);
+    attachBuffer(frames);
+    return kStatusOk;
+}
+
 int CResampleBase::reset()
 {
     restart();

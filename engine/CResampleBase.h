@@ -48,6 +48,9 @@ protected:
     long long bufferFrames() const;
     // The buffer the concrete class allocated, zeroed, with its origin placed.
     void attachBuffer(void* buffer);
+    // Ends init once the format has allocated its arrays: builds the table and
+    // attaches the frames, or releases everything when any allocation failed.
+    VnlStatus completeInit(bool allocated, void* frames);
 
     // One accepted call: the output spacing in input frames, its outputs,
     // the filter's step and gain, and what finishCall needs.

@@ -36,14 +36,8 @@ VnlStatus CResampleFloat::init()
     m_right = allocTable(m_channels);
     if (samples <= INT_MAX)
         m_frames = vnlfFunctionTable.vnlfAllocFloats(static_cast<int>(samples));
-    if (m_imp == nullptr || m_impD == nullptr || m_left == nullptr || m_right == nullptr || m_frames == nullptr)
-    {
-        release();
-        return kStatusOutOfMemory;
-    }
-    buildTable(m_tableLength);
-    attachBuffer(m_frames);
-    return kStatusOk;
+    const bool allocated = m_imp != nullptr && m_impD != nullptr && m_left != nullptr && m_right != nullptr && m_frames != nullptr;
+    return completeInit(allocated, m_frames);
 }
 
 void CResampleFloat::release()

@@ -42,14 +42,8 @@ VnlStatus CResampleInt::init()
     m_left = allocArray<std::int64_t>(m_channels);
     m_right = allocArray<std::int64_t>(m_channels);
     m_frames = allocArray<std::int16_t>(bufferFrames() * m_channels);
-    if (m_imp == nullptr || m_impD == nullptr || m_left == nullptr || m_right == nullptr || m_frames == nullptr)
-    {
-        release();
-        return kStatusOutOfMemory;
-    }
-    buildTable(m_tableLength);
-    attachBuffer(m_frames);
-    return kStatusOk;
+    const bool allocated = m_imp != nullptr && m_impD != nullptr && m_left != nullptr && m_right != nullptr && m_frames != nullptr;
+    return completeInit(allocated, m_frames);
 }
 
 void CResampleInt::release()
