@@ -1,0 +1,222 @@
+#include "PadTestRig.h"
+
+#include "editor/CMyEditor.h"
+#include "editor/CSlider.h"
+#include "editor/CTextBox.h"
+
+#include <vector>
+
+namespace
+{
+// The pitch box of the default editor with its slider, inside a stand-in of the
+// editor window that carries the skin.
+class TextBoxTest : public ::testing::Test, public juce::Label::Listener, public CSlider::Listener
+{
+protected:
+    TextBoxTest()
+    {
+        window.setBounds(0, 0, 580, 508);
+        window.addAndMakeVisible(box);
+        window.addAndMakeVisible(neighbour);
+        box.setBounds(12, 455, 66, 24);
+        neighbour.setBounds(100, 455, 66, 24);
+        window.setLookAndFeel(&skins.light);
+        box.addListener(this);
+        slider.setRange(0.0, 1.0, 0.000001);
+        slider.addListener(this);
+        box.setLinkedSlider(&slider);
+    }
+    ~TextBoxTest() override
+    {
+        box.hideEditor(true);
+        window.setLookAndFeel(nullptr);
+    }
+
+    void labelTextChanged(juce::Label* label) override { edits.push_back(label->getText()); }
+    void sliderValueChanged(CSlider*) override { ++valueChanges; }
+    void sliderDragStarted(CSlider*) override {}
+    void sliderDragEnded(CSlider*) override {}
+
+    void useSkin(int scheme)
+    {
+        window.setLookAndFeel(&skins.skin(scheme));
+    }
+
+    void wheel(float deltaY)
+    {
+        juce::MouseWheelDetails details{};
+        details.deltaY = deltaY;
+        box.mouseWheelMove(mouseOn(box, {10.0f, 10.0f}, {10.0f, 10.0f}), details);
+    }
+
+    SkinPair skins;
+    juce::Component window;
+    CTextBox box{"kTbPitch", "+0.00"};
+    juce::Component neighbour;
+    CSlider slider{"Pitch"};
+    std::vector<juce::String> edits;
+    int valueChanges = 0;
+};
+
+float brightnessAt(const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt(x, y).getBrightness();
+}
+
+// Whether some pixel of the area lies within a tolerance of a colour.
+bool hasPixelNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    return countPixelsNear(image, area, colour, tolerance) > 0;
+}
+} // namespace
+
+TEST_F(TextBoxTest, BoxIsEditedOnASingleClickAndTakesTheSkinsColours)
+{
+    EXPECT_EQ(box.getName(), "kTbPitch");
+    EXPECT_EQ(box.getText(), "+0.00");
+    EXPECT_EQ(box.getJustificationType(), juce::Justification::centredLeft);
+    EXPECT_TRUE(box.isEditableOnSingleClick());
+    EXPECT_FALSE(box.isEditableOnDoubleClick());
+    EXPECT_FALSE(box.doesLossOfFocusDiscardChanges());
+
+    for (const int scheme : {0, 1})
+    {
+        useSkin(scheme);
+        auto& skin = skins.skin(scheme);
+        EXPECT_EQ(box.findColour(juce::Label::backgroundColourId), skin.getSkinColour(kColourBackground));
+        EXPECT_EQ(box.findColour(juce::Label::textColourId), skin.getSkinColour(kColourText));
+        EXPECT_EQ(box.findColour(juce::Label::outlineColourId), skin.getSkinColour(kColourOutline));
+    }
+}
+
+TEST_F(TextBoxTest, EditorFloatsOverTheBoxWithTheTextSelectedAndOnlyItReceivesInput)
+{
+    box.showEditor();
+    auto* editor = dynamic_cast<CMyEditor*>(box.getCurrentTextEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(box.isBeingEdited());
+
+    EXPECT_EQ(editor->getName(), "kTbPitch");
+    EXPECT_TRUE(editor->isOnDesktop());
+    EXPECT_TRUE(editor->isAlwaysOnTop());
+    ASSERT_NE(editor->getPeer(), nullptr);
+    EXPECT_NE(editor->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary, 0);
+    EXPECT_EQ(editor->getScreenBounds(), box.getScreenBounds());
+    EXPECT_FALSE(editor->isOpaque());
+    EXPECT_EQ(editor->getText(), "+0.00");
+    EXPECT_EQ(editor->getHighlightedRegion(), juce::Range<int>(0, 5));
+    EXPECT_EQ(editor->getFont().getHeight(), 14.0f);
+    EXPECT_EQ(editor->getFont().getTypefaceName(), skins.light.getMediumFont().getTypefaceName());
+
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), &box);
+    EXPECT_FALSE(editor->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_TRUE(neighbour.isCurrentlyBlockedByAnotherModalComponent());
+
+    editor->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    deliverMessages();
+    EXPECT_FALSE(box.isBeingEdited());
+    EXPECT_EQ(box.getText(), "+0.00");
+    EXPECT_TRUE(edits.empty());
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+// Without a screen the editor never holds the keyboard focus here, so every
+// insertion ends the edit as a loss of focus would, and commits what was kept.
+TEST_F(TextBoxTest, TypedPercentOrSemitonesAreAcceptedAndOtherCharactersRefused)
+{
+    const struct
+    {
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"75", "75"},           {"150.5", "150.5"},       {"-3.5", "-3.5"},   {"+12.00", "+12.00"},
+        {"1,5", "1,5"},         {"12.5678912", "12.56789"}, {"7a5%", "75"},   {"150 %", "150"},
+        {"-7st", "-7"},         {"abc", ""},
+    };
+    for (const auto& c : cases)
+    {
+        box.setText("+0.00", juce::dontSendNotification);
+        edits.clear();
+        box.showEditor();
+        ASSERT_NE(box.getCurrentTextEditor(), nullptr);
+        box.getCurrentTextEditor()->insertTextAtCaret(c.typed);
+        deliverMessages();
+        EXPECT_FALSE(box.isBeingEdited()) << c.typed;
+        EXPECT_EQ(box.getText(), juce::String(c.kept)) << c.typed;
+        ASSERT_EQ(edits.size(), 1u) << c.typed;
+        EXPECT_EQ(edits[0], juce::String(c.kept)) << c.typed;
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr) << c.typed;
+    }
+}
+
+TEST_F(TextBoxTest, WheelMovesTheLinkedSliderByFifteenPercentPerUnitWithinItsRange)
+{
+    const struct
+    {
+        double from;
+        float deltaY;
+        double to;
+    } steps[] = {{0.5, 0.2f, 0.53}, {0.5, -1.0f, 0.35}, {0.95, 1.0f, 1.0}, {0.1, -1.0f, 0.0}};
+    for (const auto& step : steps)
+    {
+        slider.setValue(step.from, false, false);
+        valueChanges = 0;
+        wheel(step.deltaY);
+        EXPECT_NEAR(slider.getValue(), step.to, 1e-6) << step.from << " by " << step.deltaY;
+        EXPECT_EQ(valueChanges, 0) << "notified asynchronously";
+        deliverMessages();
+        EXPECT_EQ(valueChanges, 1);
+    }
+
+    CTextBox unlinked("kTbTimbre", "");
+    juce::MouseWheelDetails details{};
+    details.deltaY = 1.0f;
+    unlinked.mouseWheelMove(mouseOn(unlinked, {}, {}), details);
+}
+
+TEST_F(TextBoxTest, IdleBoxIsShadedOnThreeEdgesAndShowsItsTextInBothSkins)
+{
+    for (const int scheme : {0, 1})
+    {
+        useSkin(scheme);
+        auto& skin = skins.skin(scheme);
+        const auto fill = skin.getSkinColour(kColourBoxFill);
+        const auto text = skin.getSkinColour(kColourText);
+
+        box.setText("", juce::dontSendNotification);
+        const auto empty = paintedImage(box);
+        const float plain = brightnessAt(empty, 33, 21);
+        EXPECT_TRUE(coloursNear(empty.getPixelAt(33, 21), fill, 2)) << "bottom edge unshaded, scheme " << scheme;
+        EXPECT_LT(brightnessAt(empty, 2, 12), plain - 0.02f) << "left, scheme " << scheme;
+        EXPECT_LT(brightnessAt(empty, 33, 3), plain - 0.02f) << "top, scheme " << scheme;
+        EXPECT_LT(brightnessAt(empty, 63, 12), plain - 0.02f) << "right, scheme " << scheme;
+
+        const juce::Rectangle<int> textArea(5, 2, 50, 20);
+        EXPECT_FALSE(hasPixelNear(empty, textArea, text, 40));
+        box.setText("+12.00", juce::dontSendNotification);
+        EXPECT_TRUE(hasPixelNear(paintedImage(box), textArea, text, 40)) << "scheme " << scheme;
+        box.setEnabled(false);
+        const auto disabled = paintedImage(box);
+        box.setEnabled(true);
+        EXPECT_FALSE(hasPixelNear(disabled, textArea, text, 40)) << "half-transparent text, scheme " << scheme;
+        EXPECT_TRUE(hasPixelNear(disabled, textArea, fill.interpolatedWith(text, 0.5f), 40)) << "scheme " << scheme;
+    }
+}
+
+TEST_F(TextBoxTest, BoxBeingEditedShowsTheAccentFillAndNoText)
+{
+    for (const int scheme : {0, 1})
+    {
+        useSkin(scheme);
+        box.setText("+12.00", juce::dontSendNotification);
+        box.showEditor();
+        const auto editing = paintedImage(box);
+        const auto centre = editing.getPixelAt(33, 12);
+        EXPECT_GT(centre.getRed(), centre.getBlue() + 60) << "orange accent, scheme " << scheme;
+        if (scheme == 0)
+        {
+            EXPECT_FALSE(hasPixelNear(editing, {5, 2, 50, 20}, juce::Colours::black, 60));
+        }
+        box.hideEditor(true);
+    }
+}
