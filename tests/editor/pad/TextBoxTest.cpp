@@ -3,7 +3,9 @@
 #include "editor/CMyEditor.h"
 #include "editor/CSlider.h"
 #include "editor/CTextBox.h"
+#include "editor/FactorText.h"
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -122,16 +124,30 @@ TEST_F(TextBoxTest, EditorFloatsOverTheBoxWithTheTextSelectedAndOnlyItReceivesIn
 
 // Without a screen the editor never holds the keyboard focus here, so every
 // insertion ends the edit as a loss of focus would, and commits what was kept.
+// The kept text then reads as the normalised value of its unit.
 TEST_F(TextBoxTest, TypedPercentOrSemitonesAreAcceptedAndOtherCharactersRefused)
 {
+    constexpr int kPercent = 0;
+    constexpr int kSemitones = 1;
+    const auto fromPercent = [](double percent) { return (std::log2(percent / 100.0) + 1.0) / 2.0; };
+    const auto fromSemitones = [](double semitones) { return (semitones / 12.0 + 1.0) / 2.0; };
     const struct
     {
         const char* typed;
         const char* kept;
+        int mode;
+        double normalised;
     } cases[] = {
-        {"75", "75"},           {"150.5", "150.5"},       {"-3.5", "-3.5"},   {"+12.00", "+12.00"},
-        {"1,5", "1,5"},         {"12.5678912", "12.56789"}, {"7a5%", "75"},   {"150 %", "150"},
-        {"-7st", "-7"},         {"abc", ""},
+        {"75", "75", kPercent, fromPercent(75.0)},
+        {"150.5", "150.5", kPercent, fromPercent(150.5)},
+        {"7a5%", "75", kPercent, fromPercent(75.0)},
+        {"150 %", "150", kPercent, fromPercent(150.0)},
+        {"-3.5", "-3.5", kSemitones, fromSemitones(-3.5)},
+        {"+12.00", "+12.00", kSemitones, 1.0},
+        {"1,5", "1,5", kSemitones, fromSemitones(1.5)},
+        {"-7st", "-7", kSemitones, fromSemitones(-7.0)},
+        {"12.5678912", "12.56789", kSemitones, fromSemitones(12.56789)},
+        {"abc", "", kSemitones, 0.5},
     };
     for (const auto& c : cases)
     {
@@ -145,6 +161,7 @@ TEST_F(TextBoxTest, TypedPercentOrSemitonesAreAcceptedAndOtherCharactersRefused)
         EXPECT_EQ(box.getText(), juce::String(c.kept)) << c.typed;
         ASSERT_EQ(edits.size(), 1u) << c.typed;
         EXPECT_EQ(edits[0], juce::String(c.kept)) << c.typed;
+        EXPECT_NEAR(parseFactorText(edits[0], c.mode), c.normalised, 1e-5) << c.typed;
         EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr) << c.typed;
     }
 }
