@@ -5,7 +5,6 @@
 #include "foundation/VnlfMemHooks.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdint>
 
 namespace
