@@ -46,6 +46,8 @@ juce::TextEditor* CTextBox::createEditorComponent()
 {
     auto* skin = skinOf(*this);
     floatingEditor = new CMyEditor(getName(), skin != nullptr ? skin->getMediumFont() : getFont());
+    // On the desktop the editor has no parent to take the skin from.
+    floatingEditor->setLookAndFeel(&getLookAndFeel());
     return floatingEditor;
 }
 
@@ -57,6 +59,26 @@ void CTextBox::editorShown(juce::TextEditor* editor)
     editor->setAlwaysOnTop(true);
     editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor->setBounds(screenBounds);
+}
+
+// The label would place its editor in its own coordinates.
+void CTextBox::resized()
+{
+    if (!keepEditorOverBox())
+        juce::Label::resized();
+}
+
+void CTextBox::moved()
+{
+    keepEditorOverBox();
+}
+
+bool CTextBox::keepEditorOverBox()
+{
+    if (floatingEditor == nullptr || !floatingEditor->isOnDesktop())
+        return false;
+    floatingEditor->setBounds(getScreenBounds());
+    return true;
 }
 
 void CTextBox::editorAboutToBeHidden(juce::TextEditor*)

@@ -26,9 +26,13 @@ protected:
     juce::TextEditor* createEditorComponent() override;
     void editorShown(juce::TextEditor* editor) override;
     void editorAboutToBeHidden(juce::TextEditor* editor) override;
+    void resized() override;
+    void moved() override;
     void textEditorTextChanged(juce::TextEditor& editor) override;
 
 private:
+    // Whether there is a floating editor, now placed over the box.
+    bool keepEditorOverBox();
     void paintShading(juce::Graphics& g, juce::Colour fill, float shade, float corner, float inset) const;
     void paintText(juce::Graphics& g, float corner) const;
     void paintEditingFill(juce::Graphics& g, juce::Colour accent, float corner) const;

@@ -30,6 +30,8 @@ juce::Rectangle<float> frameArea(float width, float height)
 CTwoDimField::CTwoDimField() : handle(std::make_unique<CBalloon>(*this))
 {
     setOpaque(!juce::Desktop::canUseSemiTransparentWindows());
+    // The frame is drawn stronger while the mouse is over the pad.
+    setRepaintsOnMouseActivity(true);
     addAndMakeVisible(*handle);
     handle->addChangeListener(this);
     handle->setTooltip(uiText::kPadHandleTooltip);

@@ -109,6 +109,11 @@ TEST_F(TextBoxTest, EditorFloatsOverTheBoxWithTheTextSelectedAndOnlyItReceivesIn
     EXPECT_EQ(editor->getHighlightedRegion(), juce::Range<int>(0, 5));
     EXPECT_EQ(editor->getFont().getHeight(), 14.0f);
     EXPECT_EQ(editor->getFont().getTypefaceName(), skins.light.getMediumFont().getTypefaceName());
+    EXPECT_EQ(&editor->getLookAndFeel(), &skins.light);
+    EXPECT_TRUE(editor->findColour(juce::TextEditor::backgroundColourId) == juce::Colour(0xFFFFA500));
+
+    box.setBounds(20, 450, 66, 24);
+    EXPECT_EQ(editor->getScreenBounds(), box.getScreenBounds()) << "follows the box";
 
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), &box);
     EXPECT_FALSE(editor->isCurrentlyBlockedByAnotherModalComponent());
