@@ -10,6 +10,11 @@ constexpr int kMenuButtonHeight = 36;
 constexpr int kLayoutRefWidth = kLayoutBase + 172;
 constexpr int kPadLeft = kValueBoxWidth + 20;
 constexpr int kPadTop = 44;
+constexpr int kPadBottomMargin = 25;
+constexpr int kControlGap = 8;
+constexpr int kLinkSwitchWidth = 66;
+constexpr int kLinkSwitchHeight = 24;
+constexpr int kResizeCornerSize = 16;
 constexpr int kDefaultEditorWidth = static_cast<int>(2.0f * kLayoutRefWidth * 0.9f + 0.5f);
 constexpr int kDefaultEditorHeight =
     static_cast<int>(2.0f * kLayoutRefWidth * 0.9f + 0.5f - 148.0f + 16.0f + 24.0f + static_cast<float>(kMenuButtonHeight));
