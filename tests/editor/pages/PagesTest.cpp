@@ -5,6 +5,8 @@
 #include "editor/OverlayPage.h"
 #include "tests/editor/pages/PagesTestRig.h"
 
+#include <cstring>
+
 namespace
 {
 void expectRun(const juce::AttributedString& text, int index, int length, float height, bool bold)

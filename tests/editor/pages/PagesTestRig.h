@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 // Both skins with the JUCE state they need; components made in a test die before them.

@@ -3,6 +3,7 @@
 #include "tests/editor/pages/PagesTestRig.h"
 
 #include <memory>
+#include <vector>
 
 namespace
 {
