@@ -6,8 +6,8 @@
 #                         SSE2 or later (level 2 runs on processors without them)
 # and in both, no global or weak symbol but the level's kernel set, so that the
 # linker can never pick a level's copy of shared code for another level. The
-# position-independent code's thunks load a return address and hold no level
-# code.
+# position-independent code's thunks (they load a return address), sanitizer
+# symbols and the personality routine's data word hold no level code.
 set -eu
 mode=""
 failed=0
@@ -29,7 +29,7 @@ for arg in "$@"; do
       echo "Instructions beyond SSE in $arg:"; echo "$later"; failed=1
     fi
   fi
-  others=$(nm --defined-only "$arg" | awk '$2 ~ /^[A-Z]$/ && $3 !~ /^primKernels/ && $3 !~ /^__x86\.get_pc_thunk\./ {print $3}')
+  others=$(nm --defined-only "$arg" | awk '$2 ~ /^[A-Z]$/ && $3 !~ /^primKernels/ && $3 !~ /^__x86\.get_pc_thunk\./ && $3 !~ /^_*(asan|odr_asan|ubsan|tsan)/ && $3 != "DW.ref.__gxx_personality_v0" {print $3}')
   if [ -n "$others" ]; then
     echo "Symbols other than the kernel set in $arg:"; echo "$others"; failed=1
   fi
