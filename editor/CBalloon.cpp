@@ -7,8 +7,10 @@
 
 namespace
 {
-// Bounds the size of a handle fed with a broken or absurd level.
+// Bounds the size of a handle fed with a broken or absurd level, and the
+// position of one fed with an absurd or missing position.
 constexpr float kMaxScale = 64.0f;
+constexpr float kFarOutside = 1.0e6f;
 
 float limitedScale(float scale)
 {
@@ -29,7 +31,10 @@ float keepCentreInside(float point, float grab, float padSize)
 
 int CBalloon::padPixel(int padSize, float fraction)
 {
-    return static_cast<int>(static_cast<float>(padSize - 2 * kPadMargin) * fraction + static_cast<float>(kPadMargin));
+    const float pixel = static_cast<float>(padSize - 2 * kPadMargin) * fraction + static_cast<float>(kPadMargin);
+    if (std::isnan(pixel))
+        return padSize / 2;
+    return static_cast<int>(std::clamp(pixel, -kFarOutside, kFarOutside));
 }
 
 CBalloon::CBalloon(juce::Component& pad) : ownerPad(pad)

@@ -97,8 +97,14 @@ TEST_F(PadTest, PitchAndTimbreReadBackWithinOnePixel)
     }
 }
 
-TEST_F(PadTest, BrokenOrHugeLevelsKeepTheHandleBounded)
+TEST_F(PadTest, BrokenOrHugeValuesKeepTheHandleBounded)
 {
+    pad.setPosition(std::numeric_limits<float>::quiet_NaN(), 1.0e30f, 0.0f);
+    EXPECT_EQ(centre().x, kPadWidth / 2);
+    EXPECT_GT(centre().y, kPadHeight);
+    pad.setPosition(-std::numeric_limits<float>::infinity(), 0.5f, 0.0f);
+    EXPECT_LT(centre().x, 0);
+
     pad.setPosition(0.5f, 0.5f, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(handle.getWidth(), 20);
     pad.setPosition(0.5f, 0.5f, 1.0e30f);
