@@ -333,3 +333,27 @@ TEST_F(PadTest, NothingIsPaintedWithoutASkin)
     const auto image = paintedImage(pad);
     EXPECT_EQ(countPixelsNear(image, image.getBounds(), juce::Colours::transparentBlack, 0), kPadWidth * kPadHeight);
 }
+
+TEST_F(PadTest, LouderInputShowsALargerHalfTransparentDiscWithAnOpaqueCore)
+{
+    for (const int scheme : {0, 1})
+    {
+        auto& skin = skins.skin(scheme);
+        pad.setLookAndFeel(&skin);
+        pad.startFlash(false);
+        const auto orange = skin.getSkinColour(kColourHandle);
+
+        pad.setPosition(0.7f, 0.7f, 0.0f);
+        const auto c = centre();
+        const auto quiet = paintedImage(pad);
+        pad.setPosition(0.7f, 0.7f, 1.0f);
+        ASSERT_EQ(centre(), c);
+        EXPECT_EQ(handle.getWidth(), 40);
+        const auto loud = paintedImage(pad);
+
+        const auto under = quiet.getPixelAt(c.x + 15, c.y);
+        EXPECT_TRUE(coloursNear(loud.getPixelAt(c.x, c.y), orange, 12)) << "scheme " << scheme;
+        EXPECT_TRUE(coloursNear(loud.getPixelAt(c.x + 15, c.y), under.interpolatedWith(orange, 0.5f), 12))
+            << "scheme " << scheme;
+    }
+}
