@@ -1,6 +1,7 @@
 // The real FFT classes of the 32-bit build's levels 1 to 4.
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
+#include "foundation/VnlfMemHooks.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 #include "tests/support/ReferenceDFT.h"
@@ -138,6 +139,28 @@ TEST_P(LevelFFT32, EveryFailedAllocationIsReportedAndLeavesNothingBehind)
         EXPECT_EQ(fft, nullptr) << failAt;
         EXPECT_EQ(injector.liveBlocks(), 0) << failAt;
     }
+}
+
+std::vector<int> alignments;
+void* recordingAlloc(int bytes, int alignment)
+{
+    alignments.push_back(alignment);
+    return vnlfDefaultMemHooks.allocHook(bytes, alignment);
+}
+
+// The object itself at this build's object alignment, its window and scratch
+// at the level's 16 bytes.
+TEST_P(LevelFFT32, ObjectIsAlignedToFourBytesAndItsArraysToSixteen)
+{
+    alignments.clear();
+    const VnlfMemHooks saved = vnlfMemHooks;
+    vnlfMemHooks.allocHook = recordingAlloc;
+    CvnlfFFT_If* fft = nullptr;
+    const VnlStatus status = vnlfFunctionTable.vnlfCreateFFT(&fft, 64, 2, kWindowHann);
+    vnlfMemHooks = saved;
+    ASSERT_EQ(status, kStatusOk);
+    EXPECT_EQ(alignments, (std::vector<int>{4, 16, 16}));
+    EXPECT_EQ(vnlfFunctionTable.vnlfDestroyFFT(&fft), kStatusOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelFFT32, ::testing::ValuesIn(kLevels),
