@@ -503,8 +503,8 @@ void CSlider::mouseDrag(const juce::MouseEvent& event)
                 return;
             incDecDragged = true;
         }
-        const bool coarserThanAPixel = (maximum - minimum) / sliderRegionSize < interval;
-        if (e.mods.isCtrlDown() && !coarserThanAPixel)
+        const bool intervalCoarserThanAPixel = (maximum - minimum) / sliderRegionSize < interval;
+        if (e.mods.isCtrlDown() && !intervalCoarserThanAPixel)
             handleVelocityDrag(e);
         else
             handleAbsoluteDrag(e);
