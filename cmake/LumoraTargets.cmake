@@ -12,7 +12,7 @@ function(lumora_dsp_library name)
 endfunction()
 
 # One GoogleTest executable from every test source in the current folder but
-# those named after EXCLUDE.
+# those listed after EXCLUDE.
 function(lumora_test_suite name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
