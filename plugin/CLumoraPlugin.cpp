@@ -1,5 +1,6 @@
 #include "plugin/CLumoraPlugin.h"
 
+#include "editor/CLumoraPluginEditor.h"
 #include "editor/LayoutConstants.h"
 #include "engine/CLumoraRTPitcher.h"
 #include "foundation/VnlfFunctionTable.h"
@@ -379,6 +380,11 @@ void CLumoraPlugin::sliderDragEnded(juce::Slider* slider)
     const int index = parameterIndexOfSlider(slider);
     if (index >= 0)
         endParameterChangeGesture(index);
+}
+
+juce::AudioProcessorEditor* CLumoraPlugin::createEditor()
+{
+    return new CLumoraPluginEditor(*this);
 }
 
 int CLumoraPlugin::getNumPresets() const

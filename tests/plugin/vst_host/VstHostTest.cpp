@@ -114,6 +114,7 @@ TEST(VstHost, IdentityFlagsAndChannels)
     EXPECT_EQ(plugin.dispatch(effGetVstVersion), 2400);
     EXPECT_NE(e.flags & effFlagsCanReplacing, 0);
     EXPECT_NE(e.flags & effFlagsProgramChunks, 0);
+    EXPECT_NE(e.flags & effFlagsHasEditor, 0);
     EXPECT_EQ(e.flags & effFlagsIsSynth, 0);
     EXPECT_EQ(e.numInputs, 8);
     EXPECT_EQ(e.numOutputs, 8);
@@ -123,6 +124,17 @@ TEST(VstHost, IdentityFlagsAndChannels)
     EXPECT_EQ(plugin.text(effGetEffectName), "Lumora Pitch");
     EXPECT_EQ(plugin.text(effGetProductString), "Lumora Pitch");
     EXPECT_EQ(plugin.text(effGetVendorString), "Vornel");
+}
+
+TEST(VstHost, EditorReportsTheStoredWindowSize)
+{
+    LoadedPlugin plugin;
+    ASSERT_NE(plugin.effect, nullptr);
+    ERect* rect = nullptr;
+    plugin.dispatch(effEditGetRect, 0, 0, &rect);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 580);
+    EXPECT_EQ(rect->bottom - rect->top, 508);
 }
 
 TEST(VstHost, CapabilityAnswers)
