@@ -341,8 +341,11 @@ TEST(EditorWindowBehaviour, RefreshFollowsTheProcessor)
     rig.plugin.setParameter(2, 0.05f);
     rig.plugin.uiWidth = 700;
     rig.plugin.uiHeight = 600;
+    rig.plugin.midiActivity = true;
     rig.takeHostLog();
     rig.plugin.dispatchPendingMessages();
+    // The pad flashed for the MIDI that arrived, which is then taken.
+    EXPECT_FALSE(rig.plugin.midiActivity);
 
     // The highlighted Timbre leads: Pitch sits the link offset below it.
     EXPECT_NEAR(rig.pitchSlider().getValue(), 0.65, 1e-6);

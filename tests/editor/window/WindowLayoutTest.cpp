@@ -124,6 +124,9 @@ TEST(EditorWindowLayout, WarningPageShowsWhileTheEngineHasFailed)
     ASSERT_TRUE(rig.plugin.isEngineFailed());
     CLumoraPluginEditor& editor = rig.open();
     EXPECT_TRUE(rig.warningPage().isVisible());
+    // It covers the controls even when the about page is gone.
+    rig.aboutPage().setVisible(false);
+    EXPECT_EQ(editor.getParameterIndexAtPoint(66, 245), -1);
 
     // A later working rate hides it at the next layout, not before.
     rig.plugin.prepareToPlay(44100.0, 512);
