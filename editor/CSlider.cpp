@@ -1,5 +1,7 @@
 #include "editor/CSlider.h"
 
+#include "editor/CvnlLookAndFeel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -401,13 +403,31 @@ void CSlider::paint(juce::Graphics& g)
                                 static_cast<float>(kRotaryStart), static_cast<float>(kRotaryEnd), proxy);
         return;
     }
-    skin().drawLinearSlider(g, x, y, w, h, getLinearSliderPos(currentValue), getLinearSliderPos(valueMin),
-                            getLinearSliderPos(valueMax), static_cast<juce::Slider::SliderStyle>(style), proxy);
+    drawLinearSlider(g, {x, y, w, h}, proxy);
     if (style == kLinearBar && valueBox == nullptr)
     {
         g.setColour(findColour(juce::Slider::textBoxOutlineColourId));
         g.drawRect(0, 0, getWidth(), getHeight(), 1);
     }
+}
+
+void CSlider::drawLinearSlider(juce::Graphics& g, juce::Rectangle<int> area, juce::Slider& proxy)
+{
+    const float pos = getLinearSliderPos(currentValue);
+    const float minPos = getLinearSliderPos(valueMin);
+    const float maxPos = getLinearSliderPos(valueMax);
+    const auto sliderStyle = static_cast<juce::Slider::SliderStyle>(style);
+    auto* const ownSkin = dynamic_cast<CvnlLookAndFeel*>(&getLookAndFeel());
+    if (ownSkin == nullptr)
+    {
+        skin().drawLinearSlider(g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), pos, minPos, maxPos,
+                                sliderStyle, proxy);
+        return;
+    }
+    // The stand-in never has the mouse: the hover and the gesture are this slider's.
+    const bool mouseOverOrDragging = isMouseOverOrDragging() || sliderBeingDragged != kNoThumb;
+    ownSkin->drawLinearSliderWithMouseState(g, area.getX(), area.getY(), area.getWidth(), area.getHeight(), pos,
+                                            minPos, maxPos, sliderStyle, proxy, mouseOverOrDragging);
 }
 
 void CSlider::sendDragStart()

@@ -133,6 +133,7 @@ private:
     void handleVelocityDrag(const juce::MouseEvent& e);
     void applyDraggedValue(const juce::ModifierKeys& modifiers);
     void restoreMouseIfHidden();
+    void drawLinearSlider(juce::Graphics& g, juce::Rectangle<int> area, juce::Slider& proxy);
     juce::Slider::LookAndFeelMethods& skin();
 
     juce::ListenerList<Listener> listeners;

@@ -69,6 +69,12 @@ public:
     void drawGroupComponentOutline(juce::Graphics& g, int w, int h, const juce::String& text,
                                    const juce::Justification& position, juce::GroupComponent& group) override;
 
+    // drawLinearSlider for a slider drawn through a stand-in that never has the
+    // mouse: the caller tells whether the mouse is over its own slider or dragging it.
+    void drawLinearSliderWithMouseState(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                        float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                        juce::Slider& slider, bool mouseOverOrDragging);
+
     virtual juce::Path getRoundedFramePath(float x, float y, float width, float height);
     virtual void setSmallFont(juce::Font font);
     virtual void setMediumFont(juce::Font font);

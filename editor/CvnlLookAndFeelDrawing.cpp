@@ -252,6 +252,15 @@ void CvnlLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int widt
                                        float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                        juce::Slider& slider)
 {
+    drawLinearSliderWithMouseState(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider,
+                                   slider.isMouseOverOrDragging());
+}
+
+void CvnlLookAndFeel::drawLinearSliderWithMouseState(juce::Graphics& g, int x, int y, int width, int height,
+                                                     float sliderPos, float minSliderPos, float maxSliderPos,
+                                                     juce::Slider::SliderStyle style, juce::Slider& slider,
+                                                     bool mouseOverOrDragging)
+{
     if (style == juce::Slider::LinearBar)
     {
         const int barWidth = static_cast<int>(sliderPos) - x;
@@ -263,7 +272,7 @@ void CvnlLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int widt
     }
 
     const bool enabled = slider.isEnabled();
-    const float alpha = enabled ? (slider.isMouseOverOrDragging() ? 1.0f : 0.5f) : 0.35f;
+    const float alpha = enabled ? (mouseOverOrDragging ? 1.0f : 0.5f) : 0.35f;
     const float right = static_cast<float>(2 * x + width - 1);
     const float bottom = static_cast<float>(2 * y + height - 1);
     const float cs = cornerSize;

@@ -113,3 +113,61 @@ TEST_P(Painting, SliderColoursSetOnTheSliderReachTheSkin)
     pitch.setColour(juce::Slider::thumbColourId, red);
     EXPECT_GE(middleXOf(paintToImage(pitch), red), 0.0);
 }
+
+// The track outline and the thumb's fill are drawn at full strength while the
+// slider is dragged and at half strength once it is released.
+TEST_P(Painting, DraggedSliderDrawsItsOutlineAndThumbAtFullStrength)
+{
+    struct Case
+    {
+        bool vertical;
+        juce::Point<int> outline;   // on the track's frame, away from the thumb
+        juce::Point<int> thumbEdge; // inside the thumb, a pixel from its edge
+    } const cases[] = {
+        {false, {100, 0}, {199, 12}},
+        {true, {0, 100}, {3, 201}},
+    };
+    for (const Case& c : cases)
+    {
+        CSlider slider(c.vertical ? "Pitch" : "Timbre");
+        slider.setLookAndFeel(&skin());
+        setUpLikeEditor(slider, c.vertical);
+        slider.setColour(juce::Slider::trackColourId, juce::Colours::transparentBlack);
+        const juce::Point<float> middle = slider.getLocalBounds().getCentre().toFloat();
+
+        MouseGesture mouse(slider);
+        mouse.press(middle.x, middle.y);
+        ASSERT_NEAR(slider.getValue(), 0.5, 0.01);
+        const juce::Image dragged = paintToImage(slider);
+        mouse.release(middle.x, middle.y);
+        const juce::Image released = paintToImage(slider);
+
+        const int outlineDragged = dragged.getPixelAt(c.outline.x, c.outline.y).getAlpha();
+        const int outlineReleased = released.getPixelAt(c.outline.x, c.outline.y).getAlpha();
+        EXPECT_GT(outlineReleased, 0) << "vertical " << c.vertical;
+        EXPECT_NEAR(outlineDragged, 2 * outlineReleased, 4) << "vertical " << c.vertical;
+        EXPECT_GT(dragged.getPixelAt(c.thumbEdge.x, c.thumbEdge.y).getAlpha(), 250) << "vertical " << c.vertical;
+        EXPECT_LT(released.getPixelAt(c.thumbEdge.x, c.thumbEdge.y).getAlpha(), 190) << "vertical " << c.vertical;
+        slider.setLookAndFeel(nullptr);
+    }
+}
+
+// A hovered slider is emphasised as a dragged one is: the skin takes the word of
+// the slider's owner, not of the stand-in it draws.
+TEST_P(Painting, SkinEmphasisesTheSliderItIsToldTheMouseIsOver)
+{
+    juce::Slider standIn(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    standIn.setLookAndFeel(&skin());
+    standIn.setSize(408, 24);
+    standIn.setColour(juce::Slider::trackColourId, juce::Colours::transparentBlack);
+    const auto outlineAlpha = [&](bool mouseOver) {
+        juce::Image image(juce::Image::ARGB, 408, 24, true);
+        juce::Graphics g(image);
+        ownSkin().drawLinearSliderWithMouseState(g, 12, 0, 384, 24, 204.0f, 12.0f, 396.0f,
+                                                 juce::Slider::LinearHorizontal, standIn, mouseOver);
+        return image.getPixelAt(100, 0).getAlpha();
+    };
+    EXPECT_GT(outlineAlpha(false), 0);
+    EXPECT_NEAR(outlineAlpha(true), 2 * outlineAlpha(false), 4);
+    standIn.setLookAndFeel(nullptr);
+}
