@@ -3,6 +3,7 @@
 #include "foundation/CvnlfCcf_If.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
+#include "tests/support/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,8 @@ TEST_F(CrossCorrelation, MatchesTheDirectSumForUnequalLengths)
 {
     const int length = 300;
     ScopedCcf ccf(length, 0);
-    const std::vector<float> x = noise(300, 1), y = noise(170, 2);
+    const std::vector<float> x = SignalGenerator::uniformNoise(300, 1, 1.0f);
+    const std::vector<float> y = SignalGenerator::uniformNoise(170, 2, 1.0f);
     for (const auto& pair : {std::make_pair(x, y), std::make_pair(y, x), std::make_pair(x, x)})
     {
         const std::vector<float> out = correlate(ccf, pair.first, pair.second);
@@ -134,7 +136,7 @@ TEST_F(CrossCorrelation, MatchesTheDirectSumForUnequalLengths)
 TEST_F(CrossCorrelation, DelayShowsAsThePeakLag)
 {
     const int length = 256, delay = 23;
-    const std::vector<float> y = noise(length, 9);
+    const std::vector<float> y = SignalGenerator::uniformNoise(length, 9, 1.0f);
     std::vector<float> x(length, 0.0f);
     for (int i = delay; i < length; ++i)
         x[i] = y[i - delay];

@@ -3,6 +3,7 @@
 #include "foundation/CvnlfFFTGen.h"
 #include "tests/support/HookFailureInjector.h"
 #include "tests/support/ReferenceDFT.h"
+#include "tests/support/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +194,7 @@ TEST_F(FFTObject, LongWindowsFollowTheirShapes)
 
 TEST_F(FFTObject, ForwardAppliesTheWindowToTheInputOnly)
 {
-    const std::vector<float> in = noise(32, 5);
+    const std::vector<float> in = SignalGenerator::uniformNoise(32, 5, 1.0f);
     ScopedFFT windowed(32, 2, kWindowHann);
     std::vector<float> block(in);
     for (int i = 0; i < 32; ++i)
@@ -205,7 +206,7 @@ TEST_F(FFTObject, ForwardAppliesTheWindowToTheInputOnly)
     windowed->forward(out.data(), in.data());
     for (int i = 0; i < 64; ++i)
         EXPECT_NEAR(out[i], expected[i], 1e-5f) << i;
-    EXPECT_EQ(in, noise(32, 5));
+    EXPECT_EQ(in, SignalGenerator::uniformNoise(32, 5, 1.0f));
 
     ScopedFFT silent(32, 1, kWindowZero);
     silent->forward(out.data(), in.data());

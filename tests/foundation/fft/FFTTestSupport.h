@@ -3,8 +3,6 @@
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 
-#include <vector>
-
 // An FFT object of the installed level, destroyed with the same level.
 class ScopedFFT
 {
@@ -26,6 +24,3 @@ public:
     CvnlfFFT_If* fft = nullptr;
     VnlStatus status = kStatusOk;
 };
-
-// Uniform values in [-1, 1) from a fixed seed.
-std::vector<float> noise(int count, unsigned seed);

@@ -2,6 +2,7 @@
 
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ReferenceDFT.h"
+#include "tests/support/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(GenericFFT, ForwardMatchesAHighPrecisionDFT)
 {
     for (int n = 4; n <= 32768; n *= 2)
     {
-        const std::vector<float> x = noise(n, static_cast<unsigned>(n));
+        const std::vector<float> x = SignalGenerator::uniformNoise(n, static_cast<unsigned>(n), 1.0f);
         const double error = relativeError(forwardOf(x), ReferenceDFT::spectrum(x));
         // Float rounding grows with the root of the number of stages.
         EXPECT_LT(error, 8e-8 * std::sqrt(std::log2(n))) << "N " << n;
@@ -90,7 +91,7 @@ TEST_F(GenericFFT, InverseOfForwardGivesNTimesTheSignal)
 {
     for (int n = 4; n <= 8192; n *= 2)
     {
-        const std::vector<float> x = noise(n, 7u + static_cast<unsigned>(n));
+        const std::vector<float> x = SignalGenerator::uniformNoise(n, 7u + static_cast<unsigned>(n), 1.0f);
         ScopedFFT fft(n, 1, kWindowRect);
         std::vector<float> spectrum(n), back(n);
         fft->forward(spectrum.data(), x.data());
@@ -125,7 +126,7 @@ TEST_F(GenericFFT, ZeroPaddingTransformsTheLongerBlock)
 TEST_F(GenericFFT, InPlaceEqualsOutOfPlaceAndRepeats)
 {
     const int n = 512;
-    const std::vector<float> x = noise(n, 11);
+    const std::vector<float> x = SignalGenerator::uniformNoise(n, 11, 1.0f);
     ScopedFFT fft(n, 1, kWindowRect);
     std::vector<float> first(n), second(n), inPlace(x);
     fft->forward(first.data(), x.data());
@@ -144,7 +145,7 @@ TEST_F(GenericFFT, TransformsAllocateNothing)
 {
     const int n = 1024;
     ScopedFFT fft(n, 2, kWindowHann);
-    std::vector<float> x = noise(n, 3);
+    std::vector<float> x = SignalGenerator::uniformNoise(n, 3, 1.0f);
     std::vector<float> buffer(2 * n);
     AllocationCounter counter;
     fft->forward(buffer.data(), x.data());

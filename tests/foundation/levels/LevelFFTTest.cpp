@@ -2,15 +2,16 @@
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
+#include "tests/foundation/LevelFFTFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 #include "tests/support/ReferenceDFT.h"
+#include "tests/support/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,36 +20,7 @@ namespace
 {
 constexpr int kLevels[] = {kLevelSSE2, kLevelSSE3, kLevelSSE4, kLevelAVX};
 
-std::vector<float> noise(int count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> values(static_cast<std::size_t>(count));
-    for (float& v : values)
-        v = uniform(random);
-    return values;
-}
-
-class LevelFixture : public ::testing::TestWithParam<int>
-{
-protected:
-    void SetUp() override
-    {
-        vnlfInit(GetParam());
-        if (vnlfGetLevel() != GetParam())
-            GTEST_SKIP() << "the processor does not support level " << GetParam();
-    }
-    void TearDown() override { vnlfInit(-1); }
-
-    static CvnlfFFT_If* create(int length, int factor, int window)
-    {
-        CvnlfFFT_If* fft = nullptr;
-        EXPECT_EQ(vnlfFunctionTable.vnlfCreateFFT(&fft, length, factor, window), kStatusOk);
-        return fft;
-    }
-};
-
-using LevelFFT = LevelFixture;
+using LevelFFT = LevelFFTFixture;
 
 TEST_P(LevelFFT, FactoryAcceptsPowersOfTwoOnly)
 {
@@ -125,7 +97,8 @@ TEST_P(LevelFFT, ForwardMatchesTheReferenceSpectrum)
             for (int factor : {1, 2})
             {
                 CvnlfFFT_If* fft = create(length, factor, window);
-                const std::vector<float> x = noise(length, static_cast<unsigned>(order * 10 + window));
+                const std::vector<float> x =
+                    SignalGenerator::uniformNoise(length, static_cast<unsigned>(order * 10 + window), 1.0f);
                 std::vector<float> windowed(static_cast<std::size_t>(length * factor), 0.0f);
                 for (int i = 0; i < length; ++i)
                     windowed[i] = x[i] * (window == kWindowRect ? 1.0f : fft->getWindow()[i]);
@@ -152,7 +125,8 @@ TEST_P(LevelFFT, InPlaceEqualsOutOfPlaceAndTheInverseKeepsItsInput)
         {
             CvnlfFFT_If* fft = create(length, factor, kWindowHann);
             const int size = length * factor;
-            const std::vector<float> x = noise(length, static_cast<unsigned>(length + factor));
+            const std::vector<float> x =
+                SignalGenerator::uniformNoise(length, static_cast<unsigned>(length + factor), 1.0f);
             std::vector<float> separate(static_cast<std::size_t>(size));
             fft->forward(separate.data(), x.data());
             std::vector<float> inPlace(x);
@@ -178,7 +152,7 @@ TEST_P(LevelFFT, InPlaceEqualsOutOfPlaceAndTheInverseKeepsItsInput)
 TEST_P(LevelFFT, TransformsAllocateNothing)
 {
     CvnlfFFT_If* fft = create(4096, 2, kWindowBlackman);
-    std::vector<float> buffer = noise(8192, 7);
+    std::vector<float> buffer = SignalGenerator::uniformNoise(8192, 7, 1.0f);
     const AllocationCounter counter;
     fft->forward(buffer.data(), buffer.data());
     fft->inverse(buffer.data(), buffer.data());
@@ -223,7 +197,7 @@ TEST_P(LevelFFT, ObjectsMadeOnManyThreadsAtOnce)
                 CvnlfFFT_If* fft = nullptr;
                 if (vnlfFunctionTable.vnlfCreateFFT(&fft, length, 1, kWindowRect) != kStatusOk)
                     return;
-                std::vector<float> x = noise(length, static_cast<unsigned>(t));
+                std::vector<float> x = SignalGenerator::uniformNoise(length, static_cast<unsigned>(t), 1.0f);
                 std::vector<float> y(x);
                 fft->forward(y.data(), y.data());
                 fft->inverse(y.data(), y.data());

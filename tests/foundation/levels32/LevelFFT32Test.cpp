@@ -2,14 +2,15 @@
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
+#include "tests/foundation/LevelFFTFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 #include "tests/support/ReferenceDFT.h"
+#include "tests/support/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,34 +18,7 @@ namespace
 {
 constexpr int kLevels[] = {kLevelIntel, kLevelSSE, kLevelSSE2, kLevelSSE3};
 
-std::vector<float> noise(int count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> values(static_cast<std::size_t>(count));
-    for (float& v : values)
-        v = uniform(random);
-    return values;
-}
-
-class LevelFFT32 : public ::testing::TestWithParam<int>
-{
-protected:
-    void SetUp() override
-    {
-        vnlfInit(GetParam());
-        if (vnlfGetLevel() != GetParam())
-            GTEST_SKIP() << "the processor does not support level " << GetParam();
-    }
-    void TearDown() override { vnlfInit(-1); }
-
-    static CvnlfFFT_If* create(int length, int factor, int window)
-    {
-        CvnlfFFT_If* fft = nullptr;
-        EXPECT_EQ(vnlfFunctionTable.vnlfCreateFFT(&fft, length, factor, window), kStatusOk);
-        return fft;
-    }
-};
+using LevelFFT32 = LevelFFTFixture;
 
 TEST_P(LevelFFT32, FactoryAcceptsPowersOfTwoFromLengthFour)
 {
@@ -82,7 +56,8 @@ TEST_P(LevelFFT32, TransformsMatchTheReferenceSpectrumBothWays)
             {
                 CvnlfFFT_If* fft = create(length, factor, window);
                 const int size = length * factor;
-                const std::vector<float> x = noise(length, static_cast<unsigned>(order * 10 + window));
+                const std::vector<float> x =
+                    SignalGenerator::uniformNoise(length, static_cast<unsigned>(order * 10 + window), 1.0f);
                 std::vector<float> windowed(static_cast<std::size_t>(size), 0.0f);
                 for (int i = 0; i < length; ++i)
                     windowed[i] = x[i] * (window == kWindowRect ? 1.0f : fft->getWindow()[i]);
@@ -107,7 +82,7 @@ TEST_P(LevelFFT32, TransformsMatchTheReferenceSpectrumBothWays)
 TEST_P(LevelFFT32, InPlaceTransformsEqualSeparateOnesAndAllocateNothing)
 {
     CvnlfFFT_If* fft = create(512, 2, kWindowHann);
-    const std::vector<float> x = noise(512, 7);
+    const std::vector<float> x = SignalGenerator::uniformNoise(512, 7, 1.0f);
     std::vector<float> separate(1024), inPlace(x), back(1024);
     inPlace.resize(1024);
     AllocationCounter counter;
