@@ -38,11 +38,11 @@ protected:
     void press(juce::Point<float> at, juce::ModifierKeys mods = kLeftButton)
     {
         pressedAt = at;
-        handle.mouseDown(mouseOn(pad, at, at, mods).getEventRelativeTo(&handle));
+        handle.mouseDown(mouseEventOn(pad, at, at, mods).getEventRelativeTo(&handle));
     }
-    void dragTo(juce::Point<float> at) { handle.mouseDrag(mouseOn(pad, pressedAt, at, kLeftButton).getEventRelativeTo(&handle)); }
-    void release() { handle.mouseUp(mouseOn(pad, pressedAt, pressedAt).getEventRelativeTo(&handle)); }
-    void clickPad(juce::Point<float> at, juce::ModifierKeys mods = kLeftButton) { pad.mouseDown(mouseOn(pad, at, at, mods)); }
+    void dragTo(juce::Point<float> at) { handle.mouseDrag(mouseEventOn(pad, pressedAt, at, kLeftButton).getEventRelativeTo(&handle)); }
+    void release() { handle.mouseUp(mouseEventOn(pad, pressedAt, pressedAt).getEventRelativeTo(&handle)); }
+    void clickPad(juce::Point<float> at, juce::ModifierKeys mods = kLeftButton) { pad.mouseDown(mouseEventOn(pad, at, at, mods)); }
 
     int deliveredMessages()
     {
@@ -195,8 +195,8 @@ TEST_F(PadTest, LinkOffsetSetBeforeLayoutFollowsThePadSize)
     fresh.setPosition(0.75f, 0.5f, 0.0f);
 
     const juce::Point<float> down(301.0f, 201.0f);
-    freshHandle.mouseDown(mouseOn(fresh, down, down, kLeftButton).getEventRelativeTo(&freshHandle));
-    freshHandle.mouseDrag(mouseOn(fresh, down, {0.0f, 300.0f}, kLeftButton).getEventRelativeTo(&freshHandle));
+    freshHandle.mouseDown(mouseEventOn(fresh, down, down, kLeftButton).getEventRelativeTo(&freshHandle));
+    freshHandle.mouseDrag(mouseEventOn(fresh, down, {0.0f, 300.0f}, kLeftButton).getEventRelativeTo(&freshHandle));
     float x = 0.0f;
     float y = 0.0f;
     fresh.getPosition(x, y);

@@ -1,46 +1,13 @@
 #pragma once
 
-#include "editor/CvnlLookAndFeel.h"
-#include "editor/CvnlLookAndFeel2.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-// Both skins with the JUCE state they need; widgets made in a test die before them.
-struct SkinPair
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    CvnlLookAndFeel light;
-    CvnlLookAndFeel2 dark;
-
-    CvnlLookAndFeel& skin(int scheme) { return scheme == 0 ? light : static_cast<CvnlLookAndFeel&>(dark); }
-};
-
-// A mouse event on `component` at `position`, pressed at `downPosition`, both in
-// the component's pixels.
-inline juce::MouseEvent mouseOn(juce::Component& component, juce::Point<float> downPosition,
-                                juce::Point<float> position, juce::ModifierKeys modifiers = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now, 1,
-                            position != downPosition);
-}
-
 inline const juce::ModifierKeys kLeftButton(juce::ModifierKeys::leftButtonModifier);
 inline const juce::ModifierKeys kAltLeftButton(juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
-
-// The component and its children painted into a transparent image of its size.
-inline juce::Image paintedImage(juce::Component& component)
-{
-    juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g(image);
-    component.paintEntireComponent(g, false);
-    return image;
-}
 
 inline bool coloursNear(juce::Colour a, juce::Colour b, int tolerance = 3)
 {

@@ -48,7 +48,7 @@ protected:
     {
         juce::MouseWheelDetails details{};
         details.deltaY = deltaY;
-        box.mouseWheelMove(mouseOn(box, {10.0f, 10.0f}, {10.0f, 10.0f}), details);
+        box.mouseWheelMove(mouseEventOn(box, {10.0f, 10.0f}, {10.0f, 10.0f}), details);
     }
 
     SkinPair skins;
@@ -193,7 +193,7 @@ TEST_F(TextBoxTest, WheelMovesTheLinkedSliderByFifteenPercentPerUnitWithinItsRan
     CTextBox unlinked("kTbTimbre", "");
     juce::MouseWheelDetails details{};
     details.deltaY = 1.0f;
-    unlinked.mouseWheelMove(mouseOn(unlinked, {}, {}), details);
+    unlinked.mouseWheelMove(mouseEventOn(unlinked, {}, {}), details);
 }
 
 TEST_F(TextBoxTest, IdleBoxIsShadedOnThreeEdgesAndShowsItsTextInBothSkins)

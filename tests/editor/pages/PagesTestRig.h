@@ -1,43 +1,11 @@
 #pragma once
 
-#include "editor/CvnlLookAndFeel.h"
-#include "editor/CvnlLookAndFeel2.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
-
-// Both skins with the JUCE state they need; components made in a test die before them.
-struct SkinPair
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    CvnlLookAndFeel light;
-    CvnlLookAndFeel2 dark;
-
-    CvnlLookAndFeel& skin(int scheme) { return scheme == 0 ? light : static_cast<CvnlLookAndFeel&>(dark); }
-};
-
-// A mouse event on a component, as if pressed at downPosition and now at position.
-inline juce::MouseEvent mouseEventOn(juce::Component& component, juce::Point<float> downPosition,
-                                     juce::Point<float> position, juce::ModifierKeys modifiers, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                            juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now,
-                            clicks, position != downPosition);
-}
-
-// The component painted on its own into a transparent image of its size.
-inline juce::Image paintedImage(juce::Component& component)
-{
-    juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g(image);
-    component.paintEntireComponent(g, false);
-    return image;
-}
 
 // Pixels of an area that differ from a colour by more than a tolerance in any channel.
 class InkProbe

@@ -10,7 +10,7 @@ struct Bubble : GuiTest
 {
     Bubble()
     {
-        owner.setLookAndFeel(&skins[0]);
+        owner.setLookAndFeel(&skins.skin(0));
         parent.setBounds(0, 0, 400, 300);
         parent.addAndMakeVisible(owner);
         parent.addAndMakeVisible(bubble);

@@ -8,8 +8,7 @@ namespace
 {
 struct Painting : GuiTest, ::testing::WithParamInterface<int>
 {
-    juce::LookAndFeel& skin() { return skins[GetParam()]; }
-    CvnlLookAndFeel& ownSkin() { return dynamic_cast<CvnlLookAndFeel&>(skin()); }
+    CvnlLookAndFeel& skin() { return skins.skin(GetParam()); }
 };
 
 bool near(juce::Colour a, juce::Colour b, int tolerance)
@@ -51,7 +50,7 @@ TEST_P(Painting, SwitchKnobCoversTheLockOfTheOtherStateAndCarriesTheName)
     link.setLookAndFeel(&skin());
     link.setSize(66, 24);
     const juce::Colour lock = link.findColour(juce::Slider::trackColourId).darker(0.6f);
-    const juce::Colour text = ownSkin().getSkinColour(kColourText);
+    const juce::Colour text = skin().getSkinColour(kColourText);
 
     const juce::Image off = paintToImage(link);
     EXPECT_TRUE(near(off.getPixelAt(53, 15), lock, 1)) << "open lock shows while off";
@@ -72,7 +71,7 @@ TEST_P(Painting, WiderSwitchKeepsItsKnobAtTwentyFour)
     link.setSize(100, 24);
     link.setOn(true, false);
     const juce::Image on = paintToImage(link);
-    EXPECT_NEAR(middleXOf(on, ownSkin().getSkinColour(kColourText)), 24.0 + 1.0 + 63.0 / 2.0, 3.0);
+    EXPECT_NEAR(middleXOf(on, skin().getSkinColour(kColourText)), 24.0 + 1.0 + 63.0 / 2.0, 3.0);
 }
 
 TEST_P(Painting, DisabledSwitchFadesItsLocks)
@@ -163,7 +162,7 @@ TEST_P(Painting, SkinEmphasisesTheSliderItIsToldTheMouseIsOver)
     const auto outlineAlpha = [&](bool mouseOver) {
         juce::Image image(juce::Image::ARGB, 408, 24, true);
         juce::Graphics g(image);
-        ownSkin().drawLinearSliderWithMouseState(g, 12, 0, 384, 24, 204.0f, 12.0f, 396.0f,
+        skin().drawLinearSliderWithMouseState(g, 12, 0, 384, 24, 204.0f, 12.0f, 396.0f,
                                                  juce::Slider::LinearHorizontal, standIn, mouseOver);
         return image.getPixelAt(100, 0).getAlpha();
     };

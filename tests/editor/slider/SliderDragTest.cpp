@@ -10,8 +10,8 @@ struct EditorSliderDrag : GuiTest
 {
     EditorSliderDrag()
     {
-        pitch.setLookAndFeel(&skins[0]);
-        timbre.setLookAndFeel(&skins[0]);
+        pitch.setLookAndFeel(&skins.skin(0));
+        timbre.setLookAndFeel(&skins.skin(0));
         setUpLikeEditor(pitch, true);
         setUpLikeEditor(timbre, false);
         pitch.addListener(&log);
@@ -29,8 +29,8 @@ struct EditorSliderDragInSkin : EditorSliderDrag, ::testing::WithParamInterface<
 {
     EditorSliderDragInSkin()
     {
-        pitch.setLookAndFeel(&skins[GetParam()]);
-        timbre.setLookAndFeel(&skins[GetParam()]);
+        pitch.setLookAndFeel(&skins.skin(GetParam()));
+        timbre.setLookAndFeel(&skins.skin(GetParam()));
     }
 };
 } // namespace

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "editor/CSlider.h"
-#include "editor/CvnlLookAndFeel.h"
-#include "editor/CvnlLookAndFeel2.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,51 +27,6 @@ struct SliderEventLog : CSlider::Listener
     std::vector<std::string> events;
 };
 
-// Synthetic mouse gestures on one component: a press, drags and a release,
-// with the component as the event source and the press position kept.
-class MouseGesture
-{
-public:
-    explicit MouseGesture(juce::Component& target) : component(target) {}
-
-    void press(float x, float y, juce::ModifierKeys mods = {})
-    {
-        down = {x, y};
-        moved = false;
-        component.mouseDown(event(x, y, mods.withFlags(juce::ModifierKeys::leftButtonModifier)));
-    }
-    void drag(float x, float y, juce::ModifierKeys mods = {})
-    {
-        moved = moved || down.getDistanceFrom({x, y}) >= 4.0f;
-        component.mouseDrag(event(x, y, mods.withFlags(juce::ModifierKeys::leftButtonModifier)));
-    }
-    void release(float x, float y, juce::ModifierKeys mods = {}) { component.mouseUp(event(x, y, mods)); }
-    void click(float x, float y, juce::ModifierKeys mods = {})
-    {
-        press(x, y, mods);
-        release(x, y, mods);
-    }
-    void wheel(float deltaX, float deltaY, juce::ModifierKeys mods = {})
-    {
-        juce::MouseWheelDetails details{deltaX, deltaY, false, false, false};
-        component.mouseWheelMove(event(0.0f, 0.0f, mods), details);
-    }
-
-private:
-    juce::MouseEvent event(float x, float y, juce::ModifierKeys mods) const
-    {
-        const juce::Time now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {x, y}, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, &component, &component, now, down, now, 1, moved);
-    }
-
-    juce::Component& component;
-    juce::Point<float> down;
-    bool moved = false;
-};
-
 // Holds the real-time key state for snapValue for the life of the scope.
 struct HeldKeys
 {
@@ -84,27 +38,9 @@ inline const juce::ModifierKeys kShift(juce::ModifierKeys::shiftModifier);
 inline const juce::ModifierKeys kCtrl(juce::ModifierKeys::ctrlModifier);
 inline const juce::ModifierKeys kAlt(juce::ModifierKeys::altModifier);
 
-// Both skins, as the editor keeps them: index 0 light, 1 dark.
-struct SkinPair
-{
-    juce::LookAndFeel& operator[](int scheme) { return scheme == 0 ? static_cast<juce::LookAndFeel&>(light) : dark; }
-
-    CvnlLookAndFeel light;
-    CvnlLookAndFeel2 dark;
-};
-
-inline juce::Image paintToImage(juce::Component& component)
-{
-    juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g(image);
-    component.paint(g);
-    return image;
-}
-
 // The message thread's services for components, listeners and async updates.
 struct GuiTest : ::testing::Test
 {
-    juce::ScopedJuceInitialiser_GUI gui;
     SkinPair skins;
 };
 

@@ -9,7 +9,7 @@ struct SliderValue : GuiTest
 {
     SliderValue()
     {
-        slider.setLookAndFeel(&skins[0]);
+        slider.setLookAndFeel(&skins.skin(0));
         slider.setRange(0.0, 1.0, 0.0);
         slider.setTextBoxStyle(CSlider::kNoTextBox, false, 0, 0);
         slider.setSize(124, 24);
@@ -172,7 +172,7 @@ TEST_F(SliderValue, WheelIsIgnoredWithAButtonDownAndPassedOnWhenDisabled)
 TEST_F(SliderValue, NewSliderShowsItsValueInABoxOnTheLeft)
 {
     CSlider fresh("fresh");
-    fresh.setLookAndFeel(&skins[1]);
+    fresh.setLookAndFeel(&skins.skin(1));
     fresh.setSize(200, 30);
     ASSERT_EQ(fresh.getNumChildComponents(), 1);
     auto* box = dynamic_cast<juce::Label*>(fresh.getChildComponent(0));

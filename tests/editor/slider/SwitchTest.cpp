@@ -9,7 +9,7 @@ struct LinkSwitch : GuiTest
 {
     LinkSwitch()
     {
-        link.setLookAndFeel(&skins[0]);
+        link.setLookAndFeel(&skins.skin(0));
         link.addListener(&log);
         link.setSize(66, 24);
     }

@@ -11,6 +11,7 @@
 #include "editor/CTwoDimField.h"
 #include "editor/CvnlResizeableCornerComp.h"
 #include "plugin/CLumoraPlugin.h"
+#include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,45 +99,3 @@ struct EditorWindowRig : juce::AudioProcessorListener
     std::unique_ptr<CLumoraPluginEditor> editor;
     std::vector<std::string> hostLog;
 };
-
-// Synthetic mouse gestures on one component, in its own pixels.
-class MouseGesture
-{
-public:
-    explicit MouseGesture(juce::Component& target) : component(target) {}
-
-    void press(float x, float y, juce::ModifierKeys mods = {})
-    {
-        down = {x, y};
-        moved = false;
-        component.mouseDown(event(x, y, mods.withFlags(juce::ModifierKeys::leftButtonModifier)));
-    }
-    void drag(float x, float y)
-    {
-        moved = true;
-        component.mouseDrag(event(x, y, juce::ModifierKeys::leftButtonModifier));
-    }
-    void release(float x, float y) { component.mouseUp(event(x, y, {})); }
-
-private:
-    juce::MouseEvent event(float x, float y, juce::ModifierKeys mods) const
-    {
-        const juce::Time now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {x, y}, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                juce::MouseInputSource::defaultTiltY, &component, &component, now, down, now, 1, moved);
-    }
-
-    juce::Component& component;
-    juce::Point<float> down;
-    bool moved = false;
-};
-
-inline juce::Image paintedImage(juce::Component& component)
-{
-    juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    juce::Graphics g(image);
-    component.paint(g);
-    return image;
-}

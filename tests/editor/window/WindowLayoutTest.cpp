@@ -176,7 +176,7 @@ TEST(EditorWindowLayout, SkinOfTheStoredColourScheme)
         EXPECT_EQ(rig.skinToggle(1).getToggleState(), dark) << scheme;
         EXPECT_EQ(rig.skinToggle(0).getToggleState(), !dark) << scheme;
         // The window's own wash: the skin's background in the middle.
-        const juce::Image image = paintedImage(editor);
+        const juce::Image image = paintToImage(editor);
         EXPECT_EQ(image.getPixelAt(290, 254), juce::Colour(dark ? 0xFF555555 : 0xFFFFFFFF)) << scheme;
     }
 }
@@ -185,7 +185,7 @@ TEST(EditorWindowLayout, EdgesShadeTowardsTheBorder)
 {
     EditorWindowRig rig;
     CLumoraPluginEditor& editor = rig.open();
-    const juce::Image image = paintedImage(editor);
+    const juce::Image image = paintToImage(editor);
     const juce::Colour edge(0xFFF3F3F3);
     for (const auto& p : {juce::Point<int>{290, 0}, {0, 254}, {579, 254}, {290, 507}})
     {
