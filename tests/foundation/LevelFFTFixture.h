@@ -2,6 +2,7 @@
 
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
+#include "tests/foundation/fft/FFTTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -52,10 +52,7 @@ TEST_F(FFTObject, FactoryRefusesBadArgumentsWithANullObject)
     };
     for (const Case& c : cases)
     {
-        CvnlfFFT_If* fft = reinterpret_cast<CvnlfFFT_If*>(&fft);
-        EXPECT_EQ(vnlfFunctionTable.vnlfCreateFFT(&fft, c.length, c.factor, c.window), c.expected)
-            << c.length << " x " << c.factor << ", window " << c.window;
-        EXPECT_EQ(fft != nullptr, c.expected == kStatusOk);
+        CvnlfFFT_If* fft = createExpecting(c.length, c.factor, c.window, c.expected);
         if (fft != nullptr)
         {
             EXPECT_EQ(vnlfFunctionTable.vnlfDestroyFFT(&fft), kStatusOk);

@@ -44,10 +44,7 @@ TEST_P(LevelFFT, FactoryAcceptsPowersOfTwoOnly)
     };
     for (const Case& c : cases)
     {
-        CvnlfFFT_If* fft = reinterpret_cast<CvnlfFFT_If*>(&fft);
-        EXPECT_EQ(vnlfFunctionTable.vnlfCreateFFT(&fft, c.length, c.factor, c.window), c.status)
-            << c.length << " x " << c.factor << ", window " << c.window;
-        EXPECT_EQ(fft != nullptr, c.status == kStatusOk);
+        CvnlfFFT_If* fft = createExpecting(c.length, c.factor, c.window, c.status);
         if (fft != nullptr)
         {
             EXPECT_EQ(fft->getFFTSize(), c.length * c.factor);

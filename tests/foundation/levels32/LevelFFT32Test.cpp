@@ -34,9 +34,7 @@ TEST_P(LevelFFT32, FactoryAcceptsPowersOfTwoFromLengthFour)
     };
     for (const Case& c : cases)
     {
-        CvnlfFFT_If* fft = reinterpret_cast<CvnlfFFT_If*>(&fft);
-        EXPECT_EQ(vnlfFunctionTable.vnlfCreateFFT(&fft, c.length, c.factor, c.window), c.status) << c.length << " x " << c.factor;
-        EXPECT_EQ(fft != nullptr, c.status == kStatusOk);
+        CvnlfFFT_If* fft = createExpecting(c.length, c.factor, c.window, c.status);
         if (fft != nullptr)
         {
             EXPECT_EQ(vnlfFunctionTable.vnlfDestroyFFT(&fft), kStatusOk);

@@ -1,6 +1,5 @@
 #include "tests/metering/core/MeterFixture.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/HookFailureInjector.h"
 #include "tests/support/SignalGenerator.h"
 
 #include <climits>
@@ -58,24 +57,7 @@ TEST(MeterFactory, DestroyReleasesAndClearsThePointer)
 TEST(MeterFactory, EveryFailedAllocationIsReportedWithoutLeaks)
 {
     for (const MeterType type : kPlainTypes)
-    {
-        for (long failAt = 1;; ++failAt)
-        {
-            HookFailureInjector injector(failAt);
-            CMeteringIf* meter = nullptr;
-            const VnlStatus status = CMeteringIf::createInstance(&meter, 44100, 3, type);
-            if (!injector.failed())
-            {
-                EXPECT_EQ(status, kStatusOk);
-                EXPECT_EQ(CMeteringIf::destroyInstance(&meter), kStatusOk);
-                EXPECT_EQ(injector.liveBlocks(), 0);
-                break;
-            }
-            EXPECT_EQ(status, kStatusOutOfMemory) << "type " << type << ", allocation " << failAt;
-            EXPECT_EQ(meter, nullptr);
-            EXPECT_EQ(injector.liveBlocks(), 0);
-        }
-    }
+        expectEveryFailedAllocationReported(type, 44100, 3);
 }
 
 TEST(MeterFactory, AFreshMeterHasNoPeaksAndTheDefaultFlags)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metering/CMeteringIf.h"
+#include "tests/support/HookFailureInjector.h"
 
 #include <gtest/gtest.h>
 
@@ -41,3 +42,25 @@ inline std::vector<float> peaks(const CMeteringIf& meter, int set, int channels 
 }
 
 constexpr float kNoPeak = -1e20f;
+
+// Fails each allocation of making the meter in turn: the factory reports every
+// failure with a null meter and leaves no block behind.
+inline void expectEveryFailedAllocationReported(MeterType type, int sampleRate, int channels)
+{
+    for (long failAt = 1;; ++failAt)
+    {
+        HookFailureInjector injector(failAt);
+        CMeteringIf* meter = nullptr;
+        const VnlStatus status = CMeteringIf::createInstance(&meter, sampleRate, channels, type);
+        if (!injector.failed())
+        {
+            EXPECT_EQ(status, kStatusOk);
+            EXPECT_EQ(CMeteringIf::destroyInstance(&meter), kStatusOk);
+            EXPECT_EQ(injector.liveBlocks(), 0);
+            return;
+        }
+        EXPECT_EQ(status, kStatusOutOfMemory) << "type " << type << ", allocation " << failAt;
+        EXPECT_EQ(meter, nullptr);
+        EXPECT_EQ(injector.liveBlocks(), 0) << "type " << type << ", allocation " << failAt;
+    }
+}

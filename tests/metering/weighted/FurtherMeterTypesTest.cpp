@@ -1,6 +1,5 @@
 #include "tests/metering/core/MeterFixture.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/HookFailureInjector.h"
 #include "tests/support/SignalGenerator.h"
 
 #include <cmath>
@@ -79,27 +78,8 @@ TEST(FurtherMeterTypes, WeightedMetersRefuseRatesTooLowForTheirFilters)
 TEST(FurtherMeterTypes, EveryFailedAllocationIsReportedWithoutLeaks)
 {
     for (const MeterType type : kFurtherTypes)
-    {
         for (const int rate : {32000, 48000})
-        {
-            for (long failAt = 1;; ++failAt)
-            {
-                HookFailureInjector injector(failAt);
-                CMeteringIf* meter = nullptr;
-                const VnlStatus status = CMeteringIf::createInstance(&meter, rate, 3, type);
-                if (!injector.failed())
-                {
-                    EXPECT_EQ(status, kStatusOk);
-                    EXPECT_EQ(CMeteringIf::destroyInstance(&meter), kStatusOk);
-                    EXPECT_EQ(injector.liveBlocks(), 0);
-                    break;
-                }
-                EXPECT_EQ(status, kStatusOutOfMemory) << "type " << type << ", allocation " << failAt;
-                EXPECT_EQ(meter, nullptr);
-                EXPECT_EQ(injector.liveBlocks(), 0) << "type " << type << ", allocation " << failAt;
-            }
-        }
-    }
+            expectEveryFailedAllocationReported(type, rate, 3);
 }
 
 TEST(FurtherMeterTypes, ProcessAllocatesNothing)
