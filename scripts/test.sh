@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs the whole test suite: the
-# release build, the DSP libraries under address and undefined-behaviour
+# release build, everything under the address and undefined-behaviour
 # sanitizers, the foundation's threading under the thread sanitizer, and the
 # 32-bit (i386) build of the DSP libraries.
 set -euo pipefail
@@ -17,7 +17,7 @@ configure_build() {
 configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_PLUGIN=OFF -DLUMORA_BENCH=OFF -DLUMORA_TSAN=ON
 (cd "$root/build-tsan" && ctest -j"$jobs" --output-on-failure -R '^FirstInit\.')
 
-configure_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_PLUGIN=OFF -DLUMORA_BENCH=OFF -DLUMORA_SANITIZE=ON
+configure_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_BENCH=OFF -DLUMORA_SANITIZE=ON
 (cd "$root/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --output-on-failure)
 
 configure_build build -DCMAKE_BUILD_TYPE=Release
