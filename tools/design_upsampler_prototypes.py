@@ -63,15 +63,15 @@ def phase_rows(factor, fixed):
     return folded[:, FREE], folded @ fixed
 
 
-def design(factor, spec):
+def design(factor, target):
     fixed = np.zeros(HALF)
-    fixed[0:4] = spec["head"]
-    fixed[44:48] = spec["centre"]
-    total = spec["total"]
+    fixed[0:4] = target["head"]
+    fixed[44:48] = target["centre"]
+    total = target["total"]
     nyquist = np.pi / factor
 
-    passband = np.linspace(0.0, spec["passband"] * nyquist, 800)
-    stopband = np.linspace(spec["stopband"] * nyquist, np.pi, 3200)
+    passband = np.linspace(0.0, target["passband"] * nyquist, 800)
+    stopband = np.linspace(target["stopband"] * nyquist, np.pi, 3200)
     rows_pass = cosine_rows(passband)
     rows_stop = cosine_rows(stopband)
     row_nyquist = cosine_rows(np.array([nyquist]))
@@ -89,8 +89,8 @@ def design(factor, spec):
     upper = total * 10 ** (0.095 / 20)
     lower = total * 10 ** (-0.095 / 20)
     a_phase, b_phase = phase_rows(factor, fixed)
-    phase_low = np.array([low for low, _ in spec["phase_sums"]])
-    phase_high = np.array([high for _, high in spec["phase_sums"]])
+    phase_low = np.array([low for low, _ in target["phase_sums"]])
+    phase_high = np.array([high for _, high in target["phase_sums"]])
     a_ub = np.vstack([
         np.hstack([a_pass, zeros]),
         np.hstack([-a_pass, zeros]),
@@ -104,7 +104,7 @@ def design(factor, spec):
     a_sum = np.zeros((1, len(FREE) + 1))
     a_sum[0, :len(FREE)] = 2.0
     a_eq = np.vstack([a_sum, np.hstack([a_nyq, [[0.0]]])])
-    b_eq = np.array([total - 2.0 * fixed.sum(), total * 10 ** (spec["nyquist_db"] / 20) - b_nyq[0]])
+    b_eq = np.array([total - 2.0 * fixed.sum(), total * 10 ** (target["nyquist_db"] / 20) - b_nyq[0]])
 
     cost = np.zeros(len(FREE) + 1)
     cost[-1] = 1.0
@@ -118,19 +118,19 @@ def design(factor, spec):
     return np.concatenate([half, half[::-1]])
 
 
-def check(factor, spec, c):
+def check(factor, target, c):
     """Measures the design on a dense grid; returns the figures it reports."""
     nyquist = np.pi / factor
     grid = np.linspace(0.0, np.pi, 20001)
-    amplitude = np.abs(cosine_rows(grid) @ c[:HALF]) / spec["total"]
+    amplitude = np.abs(cosine_rows(grid) @ c[:HALF]) / target["total"]
     db = 20 * np.log10(np.maximum(amplitude, 1e-300))
-    ripple = np.max(np.abs(db[grid <= spec["passband"] * nyquist]))
-    at_nyquist = 20 * np.log10(abs(cosine_rows(np.array([nyquist])) @ c[:HALF])[0] / spec["total"])
-    stop = -np.max(db[grid >= spec["stopband"] * nyquist])
+    ripple = np.max(np.abs(db[grid <= target["passband"] * nyquist]))
+    at_nyquist = 20 * np.log10(abs(cosine_rows(np.array([nyquist])) @ c[:HALF])[0] / target["total"])
+    stop = -np.max(db[grid >= target["stopband"] * nyquist])
     phases = [c[p::factor].sum() for p in range(factor)]
     assert np.allclose(c, c[::-1])
-    assert ripple <= 0.1 and stop >= -spec["stopband_db"]
-    assert all(low - 1e-9 <= p <= high + 1e-9 for p, (low, high) in zip(phases, spec["phase_sums"]))
+    assert ripple <= 0.1 and stop >= -target["stopband_db"]
+    assert all(low - 1e-9 <= p <= high + 1e-9 for p, (low, high) in zip(phases, target["phase_sums"]))
     return ripple, at_nyquist, stop, phases
 
 
@@ -157,9 +157,9 @@ def emit(designs):
 
 def main():
     designs = {}
-    for factor, spec in PROTOTYPES.items():
-        c = design(factor, spec)
-        figures = check(factor, spec, c)
+    for factor, target in PROTOTYPES.items():
+        c = design(factor, target)
+        figures = check(factor, target, c)
         designs[factor] = (c, figures)
         print(f"x{factor}: ripple {figures[0]:.4f} dB, Nyquist {figures[1]:.2f} dB, stop {figures[2]:.2f} dB, "
               f"phase sums {np.round(figures[3], 5)}, sum {c.sum():.9f}")
