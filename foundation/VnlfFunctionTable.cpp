@@ -21,20 +21,6 @@ bool isInstalled(int level)
 }
 } // namespace
 
-int vnlfSelectLevel(int cpuFlags, int maxLevel)
-{
-    const int cap = maxLevel < 0 ? kLevelAVX : maxLevel;
-    if ((cpuFlags & kCpuFlagAVX) && cap >= kLevelAVX)
-        return kLevelAVX;
-    if ((cpuFlags & kCpuFlagSSE42) && cap >= kLevelSSE4)
-        return kLevelSSE4;
-    if ((cpuFlags & kCpuFlagSSE3) && cap >= kLevelSSE3)
-        return kLevelSSE3;
-    if ((cpuFlags & kCpuFlagSSE2) && cap >= kLevelSSE2)
-        return kLevelSSE2;
-    return kLevelGen;
-}
-
 // The complete table is built aside and published, with the level and the
 // filled flag, only after every slot is written: a second instance starting on
 // another thread never calls through an empty or half-written table.
