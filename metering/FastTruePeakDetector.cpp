@@ -20,12 +20,9 @@ FastTruePeakDetector::~FastTruePeakDetector()
 VnlStatus FastTruePeakDetector::setup(float sampleRate, float oversampledRate, int channels, int maxFrames)
 {
     release();
-    if (!(sampleRate > 0.0f) || !(oversampledRate > 0.0f))
-        return kStatusInvalidSampleRate;
-    if (channels < 1)
-        return kStatusInvalidChannelCount;
-    if (maxFrames < 1)
-        return kStatusInvalidArgument;
+    const VnlStatus check = OversampledPeaks::checkSetup(sampleRate, oversampledRate, channels, maxFrames);
+    if (check != kStatusOk)
+        return check;
     m_resampler = new CFastResample(channels, maxFrames, kHermite);
     m_step = 1.0f / (oversampledRate / sampleRate);
     // A call of maxFrames yields at most ceil(maxFrames / step) samples; the

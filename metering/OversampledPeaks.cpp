@@ -25,6 +25,17 @@ OversampledPeaks::~OversampledPeaks()
     release();
 }
 
+VnlStatus OversampledPeaks::checkSetup(float sampleRate, float oversampledRate, int channels, int maxFrames)
+{
+    if (!(sampleRate > 0.0f) || !(oversampledRate > 0.0f))
+        return kStatusInvalidSampleRate;
+    if (channels < 1)
+        return kStatusInvalidChannelCount;
+    if (maxFrames < 1)
+        return kStatusInvalidArgument;
+    return kStatusOk;
+}
+
 VnlStatus OversampledPeaks::allocate(int channels, int length)
 {
     release();

@@ -14,6 +14,10 @@ public:
     OversampledPeaks(const OversampledPeaks&) = delete;
     OversampledPeaks& operator=(const OversampledPeaks&) = delete;
 
+    // The argument checks of both true-peak detectors' setup: a bad rate,
+    // channel count or block length, each with its own status.
+    static VnlStatus checkSetup(float sampleRate, float oversampledRate, int channels, int maxFrames);
+
     // Zeroed buffers of length samples per channel.
     VnlStatus allocate(int channels, int length);
     void release();

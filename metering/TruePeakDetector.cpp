@@ -14,12 +14,9 @@ TruePeakDetector::~TruePeakDetector()
 VnlStatus TruePeakDetector::setup(float sampleRate, float oversampledRate, int channels, int maxFrames)
 {
     release();
-    if (!(sampleRate > 0.0f) || !(oversampledRate > 0.0f))
-        return kStatusInvalidSampleRate;
-    if (channels < 1)
-        return kStatusInvalidChannelCount;
-    if (maxFrames < 1)
-        return kStatusInvalidArgument;
+    const VnlStatus check = OversampledPeaks::checkSetup(sampleRate, oversampledRate, channels, maxFrames);
+    if (check != kStatusOk)
+        return check;
     const int factor = sampleRate < 44100.0f ? 6 : 4;
     // One more than the largest block, for the reduction's look past its end.
     const long long length = (static_cast<long long>(factor) * maxFrames + 1 + 3) / 4 * 4;
