@@ -27,30 +27,17 @@ CvnlLookAndFeel2::CvnlLookAndFeel2()
     setDarkJuceColours();
 }
 
+// The light skin has set every JUCE colour; these are the ones the dark skin
+// changes.
 void CvnlLookAndFeel2::setDarkJuceColours()
 {
     setColour(juce::TextButton::textColourOnId, juce::Colour(0xFFFFA500));
     setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF606060));
     setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFFFFA500));
     setColour(juce::ListBox::outlineColourId, juce::Colour(0xFF000000));
-    setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xFFBBBBDD));
-    setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x00000000));
-    setColour(juce::Slider::thumbColourId, juce::Colour(0xFFFFA500));
     setColour(juce::Slider::trackColourId, juce::Colour(0xFF707070));
     setColour(juce::Slider::textBoxOutlineColourId, juce::Colour(0xFF000000));
-    setColour(juce::ProgressBar::backgroundColourId, juce::Colours::white.withAlpha(0.6f));
-    setColour(juce::ProgressBar::foregroundColourId, juce::Colour(0xFF008000).withAlpha(0.7f));
-    setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xFFFFFFFF));
-    setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(0xFFD3D3D3));
-    setColour(juce::PopupMenu::highlightedTextColourId, juce::Colour(0xFF000000));
-    setColour(juce::TooltipWindow::backgroundColourId, juce::Colour(0xFFFFFFFF));
-    setColour(juce::TooltipWindow::textColourId, juce::Colour(0xFF000000));
     setColour(juce::TooltipWindow::outlineColourId, juce::Colour(0xFFFFA500));
-    setColour(juce::TextEditor::textColourId, juce::Colour(0xFF000000));
-    setColour(juce::TextEditor::highlightColourId, juce::Colour(0xFF000000));
-    setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(0xFFFFFFFF));
-    setColour(juce::CaretComponent::caretColourId, juce::Colour(0xFF000000));
-    setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xFFFFA500));
     setColour(juce::TextEditor::outlineColourId, juce::Colour(0xFF000000));
     setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xFF000000));
     setColour(juce::TextEditor::shadowColourId, juce::Colour(0x00FFFFFF));
