@@ -1,6 +1,7 @@
 #include "editor/CSliderButton.h"
 
 #include "editor/CvnlLookAndFeel.h"
+#include "editor/ShadedPanel.h"
 
 #include <algorithm>
 
@@ -59,24 +60,7 @@ void CSliderButton::paintTrack(juce::Graphics& g, CvnlLookAndFeel& skin)
     const float outlineAlpha = enabled ? (isMouseOverOrDragging() ? 1.0f : 0.5f) : 0.35f;
     const juce::Colour track = findColour(juce::Slider::trackColourId);
 
-    g.setColour(track.withAlpha(enabled ? 1.0f : 0.3f));
-    g.fillRoundedRectangle(fi, fi, w - 2.0f * fi, h - 2.0f * fi, cs);
-
-    const juce::Colour dark = track.darker(skin.getShadeAmount());
-    const juce::Colour clear = juce::Colours::transparentBlack;
-    const float edge = h / 2.0f - fi;
-    g.setGradientFill(juce::ColourGradient(dark, fi, fi, clear, edge, fi, false));
-    g.fillRoundedRectangle(fi, fi, edge + cs, h - 2.0f * fi, cs);
-    {
-        const juce::Graphics::ScopedSaveState saved(g);
-        g.setGradientFill(juce::ColourGradient(dark, fi, fi, clear, fi, edge, false));
-        g.fillRoundedRectangle(fi, fi, w - 2.0f * fi, edge + cs, cs);
-    }
-    {
-        const juce::Graphics::ScopedSaveState saved(g);
-        g.setGradientFill(juce::ColourGradient(clear, w - 2.0f * fi - edge, fi, dark, w - 2.0f * fi, fi, false));
-        g.fillRoundedRectangle(w - 2.0f * fi - edge, fi, edge, h - 2.0f * fi, cs);
-    }
+    paintShadedPanel(g, track.withAlpha(enabled ? 1.0f : 0.3f), track.darker(skin.getShadeAmount()), w, h, fi, cs);
 
     paintLocks(g, track);
 

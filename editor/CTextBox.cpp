@@ -3,6 +3,7 @@
 #include "editor/CMyEditor.h"
 #include "editor/CSlider.h"
 #include "editor/CvnlLookAndFeel.h"
+#include "editor/ShadedPanel.h"
 
 namespace
 {
@@ -110,39 +111,14 @@ void CTextBox::paint(juce::Graphics& g)
         return;
 
     const float corner = skin->getCornerSize();
-    paintShading(g, skin->getSkinColour(kColourBoxFill), skin->getShadeAmount(), corner, skin->getFrameInset());
+    const juce::Colour fill = skin->getSkinColour(kColourBoxFill);
+    paintShadedPanel(g, fill, fill.darker(skin->getShadeAmount()), static_cast<float>(getWidth()),
+                     static_cast<float>(getHeight()), skin->getFrameInset(), corner);
     g.setFont(skin->getMediumFont());
     if (!isBeingEdited())
         paintText(g, corner);
     else if (isEnabled())
         paintEditingFill(g, skin->getSkinColour(kColourAccent), corner);
-}
-
-// Darkened left, top and right edges; the bottom edge stays plain.
-void CTextBox::paintShading(juce::Graphics& g, juce::Colour fill, float shade, float corner, float inset) const
-{
-    const auto w = static_cast<float>(getWidth());
-    const auto h = static_cast<float>(getHeight());
-    const float band = h / 2.0f - inset;
-    const auto dark = fill.darker(shade);
-    const auto clear = juce::Colours::transparentBlack;
-
-    g.setColour(fill);
-    g.fillRoundedRectangle(inset, inset, w - 2.0f * inset, h - 2.0f * inset, corner);
-
-    g.setGradientFill(juce::ColourGradient(dark, inset, inset, clear, band, inset, false));
-    g.fillRoundedRectangle(inset, inset, band + corner, h - 2.0f * inset, corner);
-    {
-        const juce::Graphics::ScopedSaveState top(g);
-        g.setGradientFill(juce::ColourGradient(dark, inset, inset, clear, inset, band, false));
-        g.fillRoundedRectangle(inset, inset, w - 2.0f * inset, band + corner, corner);
-    }
-    {
-        const juce::Graphics::ScopedSaveState right(g);
-        const float right0 = w - 2.0f * inset - band;
-        g.setGradientFill(juce::ColourGradient(clear, right0, inset, dark, w - 2.0f * inset, inset, false));
-        g.fillRoundedRectangle(right0, inset, band, h - 2.0f * inset, corner);
-    }
 }
 
 void CTextBox::paintText(juce::Graphics& g, float corner) const

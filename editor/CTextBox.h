@@ -33,7 +33,6 @@ protected:
 private:
     // Whether there is a floating editor, now placed over the box.
     bool keepEditorOverBox();
-    void paintShading(juce::Graphics& g, juce::Colour fill, float shade, float corner, float inset) const;
     void paintText(juce::Graphics& g, float corner) const;
     void paintEditingFill(juce::Graphics& g, juce::Colour accent, float corner) const;
     void paintOutline(juce::Graphics& g, float corner, float alpha) const;
