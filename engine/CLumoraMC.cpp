@@ -59,6 +59,15 @@ float* allocateZeroedFloats(int count)
     return static_cast<float*>(block);
 }
 
+// The next whole output hop around a fractional mean; carry keeps what the
+// hops so far left out, so that they add up to the mean.
+int stepHop(double mean, double* carry)
+{
+    const int hop = static_cast<int>(std::floor(mean + *carry));
+    *carry += mean - hop;
+    return hop;
+}
+
 float** allocatePointers(int count)
 {
     void* block = vnlfMemAlloc(count * static_cast<int>(sizeof(float*)), kVnlfObjectAlignment);
@@ -73,7 +82,8 @@ CLumoraMC::CLumoraMC(int outputFrames, int channels, float sampleRate, int mode)
       m_inCapacity(kBufferFfts * fftSizeForRate(sampleRate)), m_outCapacity(kBufferFfts * fftSizeForRate(sampleRate)),
       m_outputFrames(std::max(outputFrames, 0)),
       m_inputHop(mode == kHalfHopMode ? fftSizeForRate(sampleRate) / 8 : fftSizeForRate(sampleRate) / 4),
-      m_outputHop(m_inputHop & ~1), m_inStep(m_inputHop), m_outStep(m_outputHop), m_fftSize(fftSizeForRate(sampleRate)),
+      m_outputHop(m_inputHop & ~1), m_inStep(m_inputHop), m_outStep(m_outputHop), m_meanOutputHop(m_outputHop),
+      m_fftSize(fftSizeForRate(sampleRate)),
       m_frameCalls(CPhaseVocoderCore::kStagesPerChannel * m_channels), m_cutoffBin(m_fftSize / 2),
       m_halfHopMode(mode == kHalfHopMode ? 1 : 0),
       m_meanWeight(m_channels <= 1 ? 1.0f : 1.0f / static_cast<float>(m_channels - 1))
@@ -169,15 +179,16 @@ int CLumoraMC::process(float** in, int frames, float** out)
 int CLumoraMC::getFramesNeeded()
 {
     m_resampleRatio = std::max(m_pitch, driftCorrectedRatio());
-    const int step = std::max(1, static_cast<int>(std::floor(static_cast<float>(m_outStep) / m_resampleRatio)));
     int need = -m_inputFill;
     if (m_outputFrames >= m_readOffset)
     {
         // One hop more when the output lands exactly on the request.
         int offset = m_readOffset;
+        double carry = m_hopCarry;
         do
         {
-            offset += step;
+            const int hop = stepHop(m_meanOutputHop, &carry);
+            offset += std::max(1, static_cast<int>(std::floor(static_cast<float>(hop) / m_resampleRatio)));
             need += m_inStep;
         } while (offset <= m_outputFrames);
     }
@@ -188,6 +199,20 @@ int CLumoraMC::getFramesNeeded()
     return std::max(frames, 0);
 }
 
+int CLumoraMC::plannedOutputFrames(int hops) const
+{
+    double carry = m_hopCarry;
+    int frames = 0;
+    for (int i = 0; i < hops; ++i)
+        frames += stepHop(m_meanOutputHop, &carry);
+    return frames;
+}
+
+int CLumoraMC::takeOutputHop()
+{
+    return stepHop(m_meanOutputHop, &m_hopCarry);
+}
+
 int CLumoraMC::setOutputFrames(int frames)
 {
     m_outputFrames = std::max(frames, 0);
@@ -196,7 +221,7 @@ int CLumoraMC::setOutputFrames(int frames)
 
 int CLumoraMC::getMaxFramesNeededForFactors(float stretch, float pitch)
 {
-    const Hops saved{m_inputHop, m_outputHop};
+    const Hops saved{m_inputHop, m_outputHop, m_meanOutputHop};
     const float savedPitch = m_pitch;
     float pitchCopy = pitch;
     if (setFactorsKeepStretch(stretch, &pitchCopy, true) != kStatusOk)
@@ -235,7 +260,7 @@ VnlStatus CLumoraMC::changeFactors(float stretch, float pitch, bool keepPitch, f
     if (!withinFactorRange(product))
         return kStatusInvalidArgument;
     const Hops hops = quantise(product);
-    const float ratio = static_cast<float>(hops.output) / static_cast<float>(hops.input);
+    const float ratio = static_cast<float>(hops.mean / hops.input);
     const float newPitch = keepPitch ? pitch : ratio / stretch;
     if (!withinFactorRange(newPitch))
         return kStatusInvalidArgument;
@@ -260,7 +285,7 @@ CLumoraMC::Hops CLumoraMC::quantise(float product) const
     else if (static_cast<double>(product) <= 4.2)
         input = length / 32;
     const int output = static_cast<int>(static_cast<float>(input) * product) & ~1;
-    return {input, output};
+    return {input, output, static_cast<double>(input) * static_cast<double>(product)};
 }
 
 void CLumoraMC::applyHops(Hops hops, float pitch, bool keepTiming)
@@ -269,7 +294,8 @@ void CLumoraMC::applyHops(Hops hops, float pitch, bool keepTiming)
     m_pitch = pitch;
     m_inputHop = hops.input;
     m_outputHop = hops.output;
-    m_ratio = static_cast<float>(hops.output) / static_cast<float>(hops.input);
+    m_meanOutputHop = hops.mean;
+    m_ratio = static_cast<float>(hops.mean / hops.input);
     m_inverseRatio = 1.0 / static_cast<double>(m_ratio);
     if (m_firstCall)
     {
@@ -280,7 +306,7 @@ void CLumoraMC::applyHops(Hops hops, float pitch, bool keepTiming)
     }
     m_core->setHops(m_fftSize, m_outputHop, m_inputHop, m_outputHop, m_ratio);
     m_inStep = m_inputHop;
-    m_outStep = m_outputHop;
+    m_outStep = plannedOutputFrames(1);
     m_targetOut = keepTiming ? m_nominalOut - ((1.0 / static_cast<double>(pitch)) * half - half) : m_nominalOut;
     m_forceResample = 1;
 }
@@ -303,6 +329,7 @@ void CLumoraMC::reset()
     m_actualOut = 0.0;
     m_targetOut = 0.0;
     m_resampleError = 0.0;
+    m_hopCarry = 0.0;
     m_resampler->reset();
     m_core->reset();
     // The core's reset opens its band; the cutoff in force stays in force.
@@ -514,6 +541,7 @@ void CLumoraMC::settleStep(int produced)
 
 bool CLumoraMC::iterate()
 {
+    m_outStep = plannedOutputFrames(1);
     const float stepRatio = driftCorrectedRatio();
     if (!hasRoomFor(stepRatio))
         return false;
@@ -521,6 +549,7 @@ bool CLumoraMC::iterate()
     placeWritePointers();
     if (m_firstCall)
         primeCore();
+    m_core->setOutputHop(takeOutputHop());
     m_resampleRatio = stepRatio;
     advanceTimeLine();
     if (!m_halfHopMode)
@@ -538,10 +567,12 @@ bool CLumoraMC::iterate()
 // silence, then silence only, until the tail of the last frames is out.
 void CLumoraMC::flushIteration()
 {
+    m_outStep = plannedOutputFrames(1);
     const float stepRatio = driftCorrectedRatio();
     if (!hasRoomFor(stepRatio))
         return;
     takeOverInverseRatio();
+    m_core->setOutputHop(takeOutputHop());
     for (int c = 0; c < m_channels; ++c)
         vnlfFunctionTable.vnlfSetZero(m_input[c] + m_inputFill, m_inStep - m_inputFill);
     placeWritePointers();

@@ -43,6 +43,8 @@ public:
 
     int getInputHop() const { return m_inputHop; }
     int getOutputHop() const { return m_outputHop; }
+    // Output frames of the next `hops` analysis hops.
+    int plannedOutputFrames(int hops) const;
     int fftSize() const { return m_fftSize; }
     int internalChannels() const { return m_channels; }
     float ratio() const { return m_ratio; }
@@ -53,15 +55,20 @@ public:
     void clearForceResample() { m_forceResample = 0; }
 
 private:
+    // The output hop steps around `mean` (input hop x the product) so that
+    // the stretch is exact on average; `output` is the even hop below it that
+    // sizes the normalisation.
     struct Hops
     {
         int input;
         int output;
+        double mean;
     };
 
     VnlStatus allocateBuffers();
     VnlStatus changeFactors(float stretch, float pitch, bool keepPitch, float* written, bool keepTiming);
     Hops quantise(float product) const;
+    int takeOutputHop();
     void applyHops(Hops hops, float pitch, bool keepTiming);
 
     void appendInput(const float* const* in, int frames);
@@ -105,6 +112,9 @@ private:
     int m_outputHop;
     int m_inStep;
     int m_outStep;
+    double m_meanOutputHop;
+    // The part of the mean output hop that the hops taken so far left out, 0 .. 1.
+    double m_hopCarry = 0.0;
     const int m_fftSize;
     const int m_frameCalls;
     int m_tailBase = 0;

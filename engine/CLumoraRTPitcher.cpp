@@ -44,12 +44,8 @@ VnlStatus CLumoraRTPitcher::initialise(EngineFactory factory)
     }
     // Silence queued ahead of the engine's output makes the delay exactly
     // getLatency() whatever the host's block sizes, and no call ever runs short.
-    std::fill_n(scratch[0], blockSize / 2, 0.0f);
     for (CRingBuffer* ring : outputRing)
-    {
-        ring->write(scratch[0], blockSize / 2);
-        ring->write(scratch[0], blockSize / 2);
-    }
+        ring->writeSilence(blockSize);
     return kStatusOk;
 }
 
@@ -64,22 +60,45 @@ VnlStatus CLumoraRTPitcher::process(float** in, int frames, float** out)
     return kStatusOk;
 }
 
+// Before the first engine block the engine is configured at the first block
+// itself; afterwards a change waits until the start-up has been played out.
 void CLumoraRTPitcher::applyPendingChanges()
+{
+    if (started && producedFrames > engineLatency)
+        applyRequests(true);
+}
+
+bool CLumoraRTPitcher::applyRequests(bool keepTiming)
 {
     const float pitch = pitchRequested.load(std::memory_order_relaxed);
     const float formant = formantRequested.load(std::memory_order_relaxed);
     const int order = orderRequested.load(std::memory_order_relaxed);
-    const bool pending = pitch != pitchApplied || formant != formantApplied || order != orderApplied;
-    if (!pending || producedFrames <= engineLatency)
-        return;
-    float quantised = pitch;
-    if (engine->setFactorsKeepStretch(1.0f, &quantised, true) != kStatusOk)
-        return;
+    if (pitch == pitchApplied && formant == formantApplied && order == orderApplied)
+        return true;
+    float accepted = pitch;
+    if (engine->setFactorsKeepStretch(1.0f, &accepted, keepTiming) != kStatusOk)
+        return false;
     engine->setEnvelopeOrder(order);
     engine->setFormantFactor(formant);
     pitchApplied = pitch;
     formantApplied = formant;
     orderApplied = order;
+    return true;
+}
+
+// The engine starts on the settings requested so far, so that its first
+// output is already shifted. Its delay then depends on the pitch; padding or
+// dropping the start of its output evens it out to the latency reported at
+// creation.
+void CLumoraRTPitcher::startEngine()
+{
+    started = true;
+    applyRequests(false);
+    const int shift = engineLatency - engine->getLatency();
+    startDrop = std::max(0, -shift);
+    for (CRingBuffer* ring : outputRing)
+        ring->writeSilence(shift);
+    producedFrames = std::max(0, shift);
 }
 
 void CLumoraRTPitcher::processPiece(float** in, float** out, int offset, int frames)
@@ -116,7 +135,7 @@ int CLumoraRTPitcher::runEngineBlock(int frames)
     float** const buffers = scratch.data();
     if (!started)
     {
-        started = true;
+        startEngine();
         return std::max(0, engine->processFirstBlock(buffers, frames, buffers));
     }
     engine->pushInput(buffers, frames);
@@ -126,17 +145,20 @@ int CLumoraRTPitcher::runEngineBlock(int frames)
     return std::max(0, engine->pullOutput(buffers));
 }
 
-void CLumoraRTPitcher::queueOutput(int frames)
+void CLumoraRTPitcher::queueOutput(int produced)
 {
+    const int dropped = std::min(produced, startDrop);
+    startDrop -= dropped;
+    const int frames = produced - dropped;
     if (producedFrames < engineLatency)
     {
         // What the engine yields before its latency is start-up, not signal.
         const int silent = std::min(frames, engineLatency - producedFrames);
         for (float* channel : scratch)
-            std::fill_n(channel, silent, 0.0f);
+            std::fill_n(channel + dropped, silent, 0.0f);
     }
     for (int c = 0; c < channels; ++c)
-        outputRing[static_cast<std::size_t>(c)]->write(scratch[static_cast<std::size_t>(c)], frames);
+        outputRing[static_cast<std::size_t>(c)]->write(scratch[static_cast<std::size_t>(c)] + dropped, frames);
     // Counting stops just past the latency, so the count never wraps.
     producedFrames = std::min(producedFrames + frames, engineLatency + 1);
 }

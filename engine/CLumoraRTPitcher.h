@@ -40,10 +40,13 @@ private:
     CLumoraRTPitcher(int sampleRate, int channels);
     VnlStatus initialise(EngineFactory factory);
     void applyPendingChanges();
+    // Hands the requested settings to the engine; false when it refuses them.
+    bool applyRequests(bool keepTiming);
+    void startEngine();
     void processPiece(float** in, float** out, int offset, int frames);
     void runEngineBlocks(int frames);
     int runEngineBlock(int frames);
-    void queueOutput(int frames);
+    void queueOutput(int produced);
 
     const float sampleRate;
     std::atomic<float> pitchRequested{1.0f};
@@ -57,6 +60,8 @@ private:
     std::atomic<int> orderRequested{128};
     int orderApplied = 128;
     bool started = false;
+    // Engine output still to be dropped so that a start below pitch 1 keeps the latency.
+    int startDrop = 0;
     std::vector<std::unique_ptr<float[]>> scratchStore;
     std::vector<float*> scratch;
     CLumoraProDirectIf* engine = nullptr;

@@ -167,6 +167,12 @@ VnlStatus CPhaseVocoderCore::setHops(int windowLength, int outputHop, int inputH
     return kStatusOk;
 }
 
+void CPhaseVocoderCore::setOutputHop(int outputHop)
+{
+    m_outputHop = std::clamp(outputHop, 1, m_fftSize);
+    m_ratio = static_cast<float>(m_outputHop) / static_cast<float>(m_inputHop);
+}
+
 void CPhaseVocoderCore::setMaxBin(int bin)
 {
     m_maxBin = std::clamp(bin, 0, m_halfLength);

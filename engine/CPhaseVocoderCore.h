@@ -33,6 +33,11 @@ public:
     // change of hop keeps the level.
     VnlStatus setHops(int windowLength, int outputHop, int inputHop, int normHop, float ratio);
 
+    // The output hop of the frames from the next one on, at the input hop in
+    // force: steps around a fractional mean hop keep the stretch exact. The
+    // frame after the next propagates its phases over this hop.
+    void setOutputHop(int outputHop);
+
     // Band limit: bins from `bin` up are not resynthesised (clamped to 0 .. G).
     void setMaxBin(int bin);
 

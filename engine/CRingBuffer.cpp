@@ -39,6 +39,16 @@ CRingBuffer::~CRingBuffer()
 
 void CRingBuffer::write(const float* src, int count)
 {
+    append(src, count);
+}
+
+void CRingBuffer::writeSilence(int count)
+{
+    append(nullptr, count);
+}
+
+void CRingBuffer::append(const float* src, int count)
+{
     if (count <= 0)
         return;
     m_lastPos = m_writePos;
@@ -46,7 +56,7 @@ void CRingBuffer::write(const float* src, int count)
     const int kept = count - dropped;
     const int start = (m_writePos + dropped) & m_mask;
     const bool overruns = count > freeSpace();
-    copyIn(start, src + dropped, kept);
+    copyIn(start, src == nullptr ? nullptr : src + dropped, kept);
     m_writePos = (start + kept) & m_mask;
     if (overruns)
         m_readPos = (m_writePos + 1) & m_mask;
@@ -93,6 +103,12 @@ void CRingBuffer::copyOut(float* dst, int from, int count) const
 void CRingBuffer::copyIn(int to, const float* src, int count)
 {
     const int first = std::min(count, m_size - to);
+    if (src == nullptr)
+    {
+        std::fill_n(m_data + to, first, 0.0f);
+        std::fill_n(m_data, count - first, 0.0f);
+        return;
+    }
     std::copy_n(src, first, m_data + to);
     std::copy_n(src + first, count - first, m_data);
 }

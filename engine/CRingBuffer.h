@@ -19,6 +19,9 @@ public:
     // size() - 1 samples and drops the oldest, so the fill level stays true.
     void write(const float* src, int count);
 
+    // Appends count zeros, with the same overrun rule as write().
+    void writeSilence(int count);
+
     // Moves count samples out. Samples beyond the fill level come out as
     // silence and leave the ring empty rather than passing the write position.
     void read(float* dst, int count);
@@ -46,6 +49,8 @@ public:
 
 private:
     void copyOut(float* dst, int from, int count) const;
+    // A null src writes zeros.
+    void append(const float* src, int count);
     void copyIn(int to, const float* src, int count);
 
     int m_readPos = 0;

@@ -86,14 +86,15 @@ VnlStatus ClumoraProDirect::initialise()
     m_core->setFactorsKeepPitch(&smallestProduct, 1.0f, false);
     if (createMarks() != kStatusOk)
         return kStatusOutOfMemory;
-    m_synthLead = m_core->getInputHop() / (m_sampleRate < 32000.0f ? 4 : 2);
     const int level = vnlfGetLevel();
     m_resamplerFlag = (level == kLevelSSE || level == kLevelSSE2 || level == kLevelSSE3) ? 1 : 0;
     if (makeResampler(5 * h) != kStatusOk)
         return kStatusOutOfMemory;
 
     m_blockFrames = inputFramesFor(h);
-    const int need = m_core->setOutputFrames(m_synthLead + m_blockFrames);
+    // Room for a synthesis read position up to half an input hop ahead of the core.
+    const int readLead = m_core->getInputHop() / (m_sampleRate < 32000.0f ? 4 : 2);
+    const int need = m_core->setOutputFrames(readLead + m_blockFrames);
     m_maxFrames = std::max(kMinWorkFrames, static_cast<int>(std::floor(1.5f * static_cast<float>(need))));
     m_maxFrames = std::max(m_maxFrames, getMaxFramesNeededForFactors(0.025f, 4.0f) + h);
 
@@ -243,7 +244,7 @@ int ClumoraProDirect::getFramesNeeded()
         if (m_leadInPending)
             n = m_core->setOutputFrames(std::max(inputFramesFor(m_leadLength), m_leadLength));
         else
-            n = std::max(half, m_core->setOutputFrames(m_core->getOutputHop() * hopsPerBlock()) + m_frameSize);
+            n = std::max(half, m_core->setOutputFrames(m_core->plannedOutputFrames(hopsPerBlock())) + m_frameSize);
         const std::int64_t position = m_core->getPosition();
         n = static_cast<int>(std::max<std::int64_t>(n, std::min<std::int64_t>(position, INT_MAX / 2)));
     }
@@ -438,7 +439,7 @@ int ClumoraProDirect::stretchBlock()
     // A block whose band frames the core has all taken cannot give more output.
     if (m_coreFedFrames > 0 && m_coreFedFrames == m_bandFrames)
         return -1;
-    const int frames = m_core->getOutputHop() * (m_blockCount == 0 ? 1 : hopsPerBlock());
+    const int frames = m_core->plannedOutputFrames(m_blockCount == 0 ? 1 : hopsPerBlock());
     m_hop = frames;
     m_core->setOutputFrames(frames);
     m_synthesis->requestOutput(frames);
@@ -451,10 +452,9 @@ int ClumoraProDirect::stretchBlock()
 
     m_blockFrames = frames;
     m_corePosition = static_cast<double>(m_core->getPosition());
-    const float stretch = m_synthStretch < 1.0f ? 1.0f / m_synthStretch : m_synthStretch;
-    const float lead = std::min(1.0f, stretch - 1.0f);
-    m_synthesis->setReadPosition(static_cast<double>(static_cast<float>(m_synthLead) * lead) + m_corePosition +
-                                 m_highBandLead);
+    // The upper band reads at the core's position: any lead would put it
+    // ahead of the lower band by the lead over the pitch.
+    m_synthesis->setReadPosition(m_corePosition + m_highBandLead);
 
     pointAt(m_lowBand, m_channels, m_coreFedFrames, m_lowAt);
     const int result = m_core->process(m_lowAt, m_bandFrames - m_coreFedFrames, m_lowBand);
@@ -693,7 +693,6 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
         m_pitch = product / stretch;
         *written = m_pitch;
     }
-    m_synthLead = m_core->getInputHop() / 2;
     const double delay = 2.0 * m_frameSize;
     m_targetTime = keepTiming && !m_fresh ? m_nominalTime - (delay / m_pitch - delay) : m_nominalTime;
     setCutoff(stretch);

@@ -115,7 +115,6 @@ private:
     int m_outputOffset = 0;
     int m_blockCount = 0;
     int m_hop;
-    int m_synthLead = 0;
     int m_envelopeOrder = 128;
     int m_producedFrames = 0;
     int m_bandFrames = 0;

@@ -41,18 +41,18 @@ TEST(OrchestratorFactors, RefusedFactorsLeaveTheEngineOnItsOldFactors)
     }
 }
 
-TEST(OrchestratorFactors, TheQuantisedProductIsSharedOutSoTheFixedFactorStaysExact)
+TEST(OrchestratorFactors, BothFactorsStayExact)
 {
     const EngineRig rig(1, 44100.0f);
     float stretch = 1.2f;
     ASSERT_EQ(rig.engine->setFactorsKeepPitch(&stretch, 1.0f, false), kStatusOk);
-    EXPECT_EQ(stretch, 1.19921875f);
+    EXPECT_EQ(stretch, 1.2f);
     EXPECT_EQ(rig.direct()->getPitch(), 1.0f);
 
     float pitch = 1.2f;
     ASSERT_EQ(rig.engine->setFactorsKeepStretch(2.0f, &pitch, false), kStatusOk);
-    EXPECT_EQ(rig.direct()->getProduct(), 2.3984375f) << "2.4 on hops of 256";
-    EXPECT_EQ(pitch, 2.3984375f / 2.0f);
+    EXPECT_EQ(rig.direct()->getProduct(), 2.4f) << "2.4 on hops of 256";
+    EXPECT_EQ(pitch, 1.2f);
     EXPECT_EQ(rig.direct()->getPitch(), pitch);
 }
 

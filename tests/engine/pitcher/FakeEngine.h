@@ -6,7 +6,9 @@
 
 // A pure delay with the orchestrator's block arithmetic at 44100 Hz (h = 1024):
 // the first block takes 4.5h frames and yields h/2 - 8, later blocks take and
-// yield h/2; its output is its input 2h frames late. Records factor calls.
+// yield h/2; its output is its input 2h frames late, or 2h / pitch frames
+// when a pitch is set before the first block without keeping the timing, as
+// the engine's is. Records factor calls.
 class FakeEngine final : public CLumoraProDirectIf
 {
 public:
@@ -28,7 +30,7 @@ public:
         m_pending = h / 2 - 8;
         return pullOutput(out);
     }
-    int getLatency() override { return 2 * h; }
+    int getLatency() override { return m_write - m_read; }
     int processFirstBlockLeadIn(float**, int, float**, int) override { return -1; }
     int processStep() override { return 0; }
     VnlStatus pushInput(float** in, int frames) override
@@ -50,12 +52,15 @@ public:
     int getFramesNeeded() override { return h / 2; }
     int getMaxFramesNeededForFactors(float, float) override { return 9 * h / 2; }
     VnlStatus setFactorsKeepPitch(float*, float, bool) override { return kStatusOk; }
-    VnlStatus setFactorsKeepStretch(float, float* pitch, bool) override
+    VnlStatus setFactorsKeepStretch(float, float* pitch, bool keepTiming) override
     {
         ++factorCalls;
         if (refuse)
             return kStatusBusy;
         lastPitch = *pitch;
+        lastKeepTiming = keepTiming;
+        if (m_read == 0 && !keepTiming)
+            m_write = static_cast<int>(2.0f * h / *pitch);
         return kStatusOk;
     }
     void reset() override {}
@@ -76,6 +81,7 @@ public:
     int factorCalls = 0;
     bool refuse = false;
     float lastPitch = 0.0f;
+    bool lastKeepTiming = false;
     float lastFormant = 0.0f;
     int lastOrder = 0;
 

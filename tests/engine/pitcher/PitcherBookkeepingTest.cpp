@@ -58,9 +58,42 @@ TEST(PitcherBookkeeping, ImpulseComesOutExactlyTheLatencyLaterForAnyBlockSizes)
     }
 }
 
-TEST(PitcherBookkeeping, FactorChangesWaitForTheLatencyAndTheEngine)
+// Whatever delay the engine starts with at the requested pitch, the output
+// keeps the reported latency.
+TEST(PitcherBookkeeping, APitchSetBeforePlaybackStartsTheEngineOnItAtTheLatency)
+{
+    const std::vector<std::vector<int>> schedules = blockSchedules(9, 32, 3000);
+    for (const float pitch : {0.5f, 0.75f, 1.5f, 2.0f})
+    {
+        for (const auto& sizes : schedules)
+        {
+            PitcherOverFake rig;
+            rig.pitcher->setPitchFactor(pitch);
+            rig.pitcher->setFormantFactor(pitch);
+            std::vector<float> input(40000, 0.0f);
+            input[5] = 1.0f;
+            input[15000] = -0.5f;
+            const std::vector<float> output = rig.run(input, sizes);
+            EXPECT_EQ(rig.engine->lastPitch, pitch);
+            EXPECT_FALSE(rig.engine->lastKeepTiming) << "a start needs no timing correction";
+            EXPECT_EQ(rig.engine->lastFormant, pitch);
+            for (std::size_t i = 0; i < output.size(); ++i)
+            {
+                const float expected = i == 11264 + 5 ? 1.0f : i == 11264 + 15000 ? -0.5f : 0.0f;
+                ASSERT_EQ(output[i], expected) << "pitch " << pitch << ", frame " << i << ", first block " << sizes[0];
+            }
+        }
+    }
+}
+
+TEST(PitcherBookkeeping, FactorChangesDuringStartUpWaitForTheLatencyAndTheEngine)
 {
     PitcherOverFake rig;
+    std::vector<float> start(512, 0.0f);
+    float* first = start.data();
+    // Twenty calls start the engine; the latency has not been played out yet.
+    for (int i = 0; i < 20; ++i)
+        rig.pitcher->process(&first, 512, &first);
     const int callsAtStart = rig.engine->factorCalls;
     rig.pitcher->setPitchFactor(1.5f);
     rig.pitcher->setFormantFactor(0.75f);
@@ -68,8 +101,7 @@ TEST(PitcherBookkeeping, FactorChangesWaitForTheLatencyAndTheEngine)
     std::vector<float> block(512, 0.0f);
     float* channel = block.data();
     // Until the engine has produced its latency nothing is applied.
-    for (int i = 0; i < 8; ++i)
-        rig.pitcher->process(&channel, 512, &channel);
+    rig.pitcher->process(&channel, 512, &channel);
     EXPECT_EQ(rig.engine->factorCalls, callsAtStart);
 
     rig.engine->refuse = true;
@@ -82,6 +114,7 @@ TEST(PitcherBookkeeping, FactorChangesWaitForTheLatencyAndTheEngine)
     rig.engine->refuse = false;
     rig.pitcher->process(&channel, 512, &channel);
     EXPECT_EQ(rig.engine->lastPitch, 1.5f);
+    EXPECT_TRUE(rig.engine->lastKeepTiming);
     EXPECT_EQ(rig.engine->lastFormant, 0.75f);
     EXPECT_EQ(rig.engine->lastOrder, 64);
 

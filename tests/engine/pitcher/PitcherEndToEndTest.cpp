@@ -1,5 +1,4 @@
 #include "PitcherRun.h"
-#include "engine/CLumoraProDirectIf.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SineFit.h"
 
@@ -19,17 +18,6 @@ struct Pitcher
     CLumoraRTPitcher* pitcher = nullptr;
     VnlStatus status;
 };
-
-// The pitch factor the engine really runs for a request.
-float quantisedPitch(float requested, int rate = 44100)
-{
-    CLumoraProDirectIf* engine = nullptr;
-    EXPECT_EQ(createProDirect(&engine, 1, static_cast<float>(rate), 0), kStatusOk);
-    float pitch = requested;
-    engine->setFactorsKeepStretch(1.0f, &pitch, false);
-    destroyObject(&engine);
-    return pitch;
-}
 
 double rms(const float* x, int count)
 {
@@ -117,12 +105,12 @@ std::vector<float> resonantTone(double f0, int rate, int frames)
     return x;
 }
 
-TEST(PitcherEndToEnd, PitchFactorsMoveTonesByTheQuantisedFactor)
+TEST(PitcherEndToEnd, PitchFactorsMoveTonesByTheFactor)
 {
     const int rate = 44100;
     for (const float factor : {0.5f, 0.75f, 1.5f, 2.0f})
     {
-        const float applied = quantisedPitch(factor);
+        const float applied = factor;
         for (const double frequency : {440.0, 5000.0})
         {
             Pitcher p(rate, 1);

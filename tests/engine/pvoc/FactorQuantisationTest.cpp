@@ -20,9 +20,9 @@ class HopQuantisation : public ::testing::TestWithParam<HopCase>
 };
 } // namespace
 
-// The analysis hop shrinks as the product grows; the synthesis hop is the
-// product of the two, truncated to an even count, and the stretch written
-// back is the quantised ratio.
+// The analysis hop shrinks as the product grows; the nominal synthesis hop is
+// the product of the two, truncated to an even count. The hops actually taken
+// step around the exact product, so the stretch written back is exact.
 TEST_P(HopQuantisation, ChoosesHopsByTheProduct)
 {
     const HopCase c = GetParam();
@@ -31,7 +31,7 @@ TEST_P(HopQuantisation, ChoosesHopsByTheProduct)
     ASSERT_EQ(mc->setFactorsKeepPitch(&stretch, 1.0f, false), kStatusOk);
     EXPECT_EQ(mc->getInputHop(), c.inputHop);
     EXPECT_EQ(mc->getOutputHop(), c.outputHop);
-    EXPECT_EQ(stretch, static_cast<float>(c.outputHop) / static_cast<float>(c.inputHop));
+    EXPECT_EQ(stretch, c.product);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,19 +42,41 @@ INSTANTIATE_TEST_SUITE_P(
                       HopCase{0, 2.1999998f, 512, 1126}, HopCase{0, 2.2f, 256, 562}, HopCase{0, 3.2f, 128, 408},
                       HopCase{0, 4.2f, 128, 536}, HopCase{0, 4.2000003f, 64, 268}));
 
-TEST(FactorChange, WritesBackTheQuantisedFactor)
+TEST(FactorChange, WritesBackTheExactFactor)
 {
     MCPtr mc = makeMC(1);
     float stretch = 1.2f;
     ASSERT_EQ(mc->setFactorsKeepPitch(&stretch, 1.0f, false), kStatusOk);
-    EXPECT_EQ(stretch, 1.19921875f);
+    EXPECT_EQ(stretch, 1.2f);
     float pitch = 1.2f;
     ASSERT_EQ(mc->setFactorsKeepStretch(1.0f, &pitch, false), kStatusOk);
-    EXPECT_EQ(pitch, 1.19921875f);
+    EXPECT_EQ(pitch, 1.2f);
     stretch = 0.6f;
     ASSERT_EQ(mc->setFactorsKeepPitch(&stretch, 2.0f, false), kStatusOk);
-    EXPECT_EQ(stretch, 0.599609375f);
-    EXPECT_EQ(mc->ratio(), 1.19921875f);
+    EXPECT_EQ(stretch, 0.6f);
+    EXPECT_EQ(mc->ratio(), 1.2f);
+}
+
+// Over many hops the output hops add up to the input hops times the product,
+// to the frame: -7 semitones is no longer stretched by 340/512.
+TEST(FactorChange, OutputHopsAddUpToTheExactProduct)
+{
+    const struct
+    {
+        float product;
+        int inputHop;
+    } cases[] = {{0.6674199f, 512}, {0.7491535f, 512}, {1.1892071f, 512}, {1.4983071f, 512}, {2.0f, 512}, {2.6f, 256}};
+    for (const auto& c : cases)
+    {
+        MCPtr mc = makeMC(1);
+        float stretch = c.product;
+        ASSERT_EQ(mc->setFactorsKeepPitch(&stretch, 1.0f, false), kStatusOk);
+        ASSERT_EQ(mc->getInputHop(), c.inputHop);
+        const double exact = 10000.0 * c.inputHop * static_cast<double>(c.product);
+        EXPECT_NEAR(mc->plannedOutputFrames(10000), exact, 1.0) << c.product;
+        const int hop = mc->plannedOutputFrames(1);
+        EXPECT_LE(std::abs(hop - c.inputHop * static_cast<double>(c.product)), 1.0) << c.product;
+    }
 }
 
 // Refused factors change nothing: neither the hops nor the caller's value.
@@ -110,7 +132,7 @@ TEST(FactorChange, FrameQueryLeavesTheFactorsInPlace)
     EXPECT_EQ(mc->getMaxFramesNeededForFactors(20.0f, 1.0f), -1);
     EXPECT_EQ(mc->getInputHop(), 512);
     EXPECT_EQ(mc->getOutputHop(), 614);
-    EXPECT_EQ(mc->ratio(), 1.19921875f);
+    EXPECT_EQ(mc->ratio(), 1.2f);
 }
 
 // Right after a reset the stretcher asks for half an FFT of lead on top of

@@ -1,0 +1,229 @@
+#include "PitcherRun.h"
+#include "tests/support/MixedMaterial.h"
+#include "tests/support/SineFit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kRate = 44100;
+
+struct Pitcher
+{
+    Pitcher(float pitch, float formant)
+    {
+        EXPECT_EQ(createRTPitcher(&pitcher, kRate, 1), kStatusOk);
+        pitcher->setPitchFactor(pitch);
+        pitcher->setFormantFactor(formant);
+    }
+    ~Pitcher() { destroyObject(&pitcher); }
+    CLumoraRTPitcher* pitcher = nullptr;
+};
+
+float semitones(int n)
+{
+    return std::pow(2.0f, static_cast<float>(n) / 12.0f);
+}
+
+// Harmonics of f0 up to 8 kHz, each with its own phase: amplitudes 1/k, or
+// shaped by three resonances like a sung vowel.
+std::vector<float> harmonicTone(double f0, bool vowel, int frames)
+{
+    const double formants[][2] = {{700.0, 130.0}, {1220.0, 150.0}, {2600.0, 250.0}};
+    std::vector<float> x(static_cast<std::size_t>(frames), 0.0f);
+    for (int k = 1; k * f0 < 8000.0; ++k)
+    {
+        double gain = 0.3 / k;
+        if (vowel)
+        {
+            gain = 0.004;
+            for (const auto& f : formants)
+                gain += 0.2 * std::exp(-0.5 * std::pow((k * f0 - f[0]) / f[1], 2.0));
+        }
+        for (int i = 0; i < frames; ++i)
+            x[static_cast<std::size_t>(i)] += static_cast<float>(gain * std::sin(2.0 * M_PI * k * f0 * i / kRate + 0.3 * k * k));
+    }
+    return x;
+}
+
+// Residual energy after a Hann-weighted least-squares fit of harmonics
+// k - 3 .. k + 3 of f0 (cycles per sample) to count frames: fitting the
+// neighbours too keeps their leakage out of the estimate.
+double harmonicResidual(const float* x, int count, double f0, int k)
+{
+    std::vector<std::vector<double>> basis;
+    for (int j = std::max(1, k - 3); j <= k + 3; ++j)
+        for (const double offset : {0.0, M_PI / 2.0})
+        {
+            std::vector<double> b(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                b[static_cast<std::size_t>(i)] = std::sin(2.0 * M_PI * j * f0 * i + offset);
+            basis.push_back(b);
+        }
+    const std::size_t m = basis.size();
+    std::vector<double> weight(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        weight[static_cast<std::size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / count);
+    std::vector<std::vector<double>> a(m, std::vector<double>(m + 1, 0.0));
+    for (std::size_t r = 0; r < m; ++r)
+        for (int i = 0; i < count; ++i)
+        {
+            const std::size_t n = static_cast<std::size_t>(i);
+            const double wb = weight[n] * basis[r][n];
+            for (std::size_t c = 0; c < m; ++c)
+                a[r][c] += wb * basis[c][n];
+            a[r][m] += wb * x[i];
+        }
+    for (std::size_t p = 0; p < m; ++p)
+        for (std::size_t r = p + 1; r < m; ++r)
+        {
+            const double factor = a[r][p] / a[p][p];
+            for (std::size_t c = p; c <= m; ++c)
+                a[r][c] -= factor * a[p][c];
+        }
+    std::vector<double> amplitude(m, 0.0);
+    for (std::size_t p = m; p-- > 0;)
+    {
+        double sum = a[p][m];
+        for (std::size_t c = p + 1; c < m; ++c)
+            sum -= a[p][c] * amplitude[c];
+        amplitude[p] = sum / a[p][p];
+    }
+    double residual = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        double e = x[i];
+        for (std::size_t r = 0; r < m; ++r)
+            e -= amplitude[r] * basis[r][static_cast<std::size_t>(i)];
+        residual += weight[static_cast<std::size_t>(i)] * e * e;
+    }
+    return residual;
+}
+
+// Error in cents of the harmonic tone's f0, found within +-20 cents of the
+// expected f0 from harmonic k and its neighbours over count frames.
+double centsOff(const std::vector<float>& out, int from, int count, double f0, int k)
+{
+    const double expected = f0 / kRate;
+    const double golden = 0.6180339887498949;
+    double lo = expected * std::pow(2.0, -20.0 / 1200.0);
+    double hi = expected * std::pow(2.0, 20.0 / 1200.0);
+    const float* x = out.data() + from;
+    while (hi - lo > expected * 1e-6)
+    {
+        const double a = hi - golden * (hi - lo);
+        const double b = lo + golden * (hi - lo);
+        if (harmonicResidual(x, count, a, k) < harmonicResidual(x, count, b, k))
+            hi = b;
+        else
+            lo = a;
+    }
+    return 1200.0 * std::log2(0.5 * (lo + hi) / expected);
+}
+
+// The pitch of a harmonic tone and of a vowel comes out as asked, with the
+// formants kept: 50 ms once two analysis windows have passed, and a long stretch
+// later. The lower harmonics carry the pitch.
+TEST(PitcherAccuracy, EverySemitoneIsShiftedExactly)
+{
+    const struct
+    {
+        double f0;
+        bool vowel;
+        int harmonic;
+    } tones[] = {{220.0, false, 2}, {160.0, true, 4}};
+    for (const auto& tone : tones)
+    {
+        for (int n = -12; n <= 12; ++n)
+        {
+            const float pitch = semitones(n);
+            Pitcher p(pitch, pitch);
+            const int latency = p.pitcher->getLatency();
+            const std::vector<float> out =
+                runPitcher(*p.pitcher, {harmonicTone(tone.f0, tone.vowel, latency + kRate)}, {512})[0];
+            const double f0 = tone.f0 * pitch;
+            SCOPED_TRACE(testing::Message() << (tone.vowel ? "vowel" : "harmonic tone") << " by " << n << " semitones");
+            EXPECT_NEAR(centsOff(out, latency + 8192, kRate / 20, f0, tone.harmonic), 0.0, 1.0) << "50 ms after two windows";
+            EXPECT_NEAR(centsOff(out, latency + kRate / 4, 16384, f0, tone.harmonic), 0.0, 0.5) << "later";
+        }
+    }
+}
+
+// With fixed settings the host's block sizes change nothing, not even the
+// start of the stream.
+TEST(PitcherAccuracy, OutputDoesNotDependOnTheHostsBlockSizes)
+{
+    const std::vector<float> input = MixedMaterial::make(3 * kRate, kRate, 21);
+    const float pitch = semitones(7);
+    Pitcher reference(pitch, pitch);
+    const std::vector<float> expected = runPitcher(*reference.pitcher, {input}, {512})[0];
+    std::vector<int> randomSizes = blockSchedules(5, 40, 6000).back();
+    for (const std::vector<int>& sizes : {std::vector<int>{1}, {64}, {1000}, {4096}, randomSizes})
+    {
+        Pitcher p(pitch, pitch);
+        EXPECT_EQ(runPitcher(*p.pitcher, {input}, sizes)[0], expected) << "first block " << sizes[0];
+    }
+}
+
+// Centre of the energy of the component at frequency f within +-w of c.
+double energyCentre(const std::vector<float>& y, int c, int w, double f)
+{
+    const int box = static_cast<int>(2.0 * kRate / f);
+    double re = 0.0, im = 0.0, total = 0.0, moment = 0.0;
+    std::vector<double> r, q;
+    for (int i = c - w; i < c + w; ++i)
+    {
+        const double phase = 2.0 * M_PI * f * i / kRate;
+        r.push_back(y[static_cast<std::size_t>(i)] * std::cos(phase));
+        q.push_back(y[static_cast<std::size_t>(i)] * std::sin(phase));
+        re += r.back();
+        im += q.back();
+        const std::size_t j = r.size() - 1;
+        if (j >= static_cast<std::size_t>(box))
+        {
+            re -= r[j - static_cast<std::size_t>(box)];
+            im -= q[j - static_cast<std::size_t>(box)];
+        }
+        const double energy = re * re + im * im;
+        total += energy;
+        moment += energy * (i - (box - 1) / 2.0);
+    }
+    return moment / total;
+}
+
+// Tone bursts above the band split come out the latency later, like those
+// below it: the upper band is read where the lower band is.
+TEST(PitcherAccuracy, UpperBandBurstsArriveAtTheLatency)
+{
+    constexpr int kBursts = 8;
+    constexpr int kBurst = kRate * 3 / 100;
+    for (const int n : {-7, -5, 3, 7})
+    {
+        for (const double f : {3000.0, 6000.0})
+        {
+            std::vector<float> input(static_cast<std::size_t>(kBursts + 3) * kRate / 2, 0.0f);
+            std::vector<int> centres;
+            for (int b = 0; b < kBursts; ++b)
+            {
+                // Each burst meets the engine's hops at another phase.
+                const int start = kRate / 4 + b * (kRate / 2 + 37);
+                for (int i = 0; i < kBurst; ++i)
+                    input[static_cast<std::size_t>(start + i)] = static_cast<float>(
+                        0.5 * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / kBurst)) * std::sin(2.0 * M_PI * f * i / kRate));
+                centres.push_back(start + kBurst / 2);
+            }
+            Pitcher p(semitones(n), 1.0f);
+            const int latency = p.pitcher->getLatency();
+            input.resize(input.size() + static_cast<std::size_t>(latency), 0.0f);
+            const std::vector<float> out = runPitcher(*p.pitcher, {input}, {512})[0];
+            double delay = 0.0;
+            for (const int centre : centres)
+                delay += energyCentre(out, centre + latency, kRate / 8, f * semitones(n)) - centre;
+            EXPECT_NEAR(delay / kBursts, latency, 30.0) << f << " Hz by " << n << " semitones";
+        }
+    }
+}
+} // namespace
