@@ -20,6 +20,12 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kLog2OfE = 1.442695f;
 constexpr float kChangeFloor = 1.0e-7f;
 constexpr float kEnergyFloor = 1.0e-24f;
+// A peak restarts from its analysis phase only when its region's energy rose
+// by more than 20 dB: a reset breaks the phase continuity with the frames
+// before it, which at a stretch other than 1 makes the overlapping frames
+// cancel. A merely rising envelope, or an event entering the window's slope,
+// keeps propagating.
+constexpr float kResetChange = 100.0f;
 
 // 2^floor(log2(n + 1)) as the single-precision logarithm gives it.
 int powerOfTwoBelow(int n)
@@ -354,9 +360,9 @@ void CPhaseVocoderCore::pickPeaks()
     ++m_frameCount;
 }
 
-// A peak whose region changed more than it weighs restarts from its analysis
-// phase; at a stretch with the base hop the comparison is with the frame just
-// before, otherwise with the one before that.
+// A peak whose region changed far more than it weighed restarts from its
+// analysis phase; at a stretch with the base hop the comparison is with the
+// frame just before, otherwise with the one before that.
 void CPhaseVocoderCore::decideTransients(float propagationRatio)
 {
     const bool recent = propagationRatio > 1.0f && m_inputHop == m_fftSize / 4;
@@ -364,7 +370,7 @@ void CPhaseVocoderCore::decideTransients(float propagationRatio)
     for (int j = 0; j < m_peakCount; ++j)
     {
         m_changeRatio[j] = regionChange(j, compare);
-        m_resetFlag[j] = m_changeRatio[j] > 1.0f ? 1.0f : -1.0f;
+        m_resetFlag[j] = m_changeRatio[j] > kResetChange ? 1.0f : -1.0f;
     }
 }
 

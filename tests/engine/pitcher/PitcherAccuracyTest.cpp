@@ -194,21 +194,32 @@ double energyCentre(const std::vector<float>& y, int c, int w, double f)
     return moment / total;
 }
 
-// Tone bursts above the band split come out the latency later, like those
-// below it: the upper band is read where the lower band is.
-TEST(PitcherAccuracy, UpperBandBurstsArriveAtTheLatency)
+// Tone bursts come out the latency later on both sides of the band split,
+// averaged over bursts that meet the engine's hops at different phases (the
+// upper band's grains move single bursts by up to a period). The formants
+// move with the pitch here: a single tone has no envelope to keep.
+TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
 {
     constexpr int kBursts = 8;
     constexpr int kBurst = kRate * 3 / 100;
-    for (const int n : {-7, -5, 3, 7})
+    const struct
     {
-        for (const double f : {3000.0, 6000.0})
+        double frequency;
+        std::vector<int> shifts;
+        double tolerance;
+    } bands[] = {{300.0, {-12, -7, -5, 3, 7, 12}, 16.0},
+                 {1000.0, {-12, -7, -5, 3, 7, 12}, 16.0},
+                 {3000.0, {-12, -7, -5, 3, 7}, 30.0},
+                 {6000.0, {-12, -7, -5, 3, 7}, 30.0}};
+    for (const auto& band : bands)
+    {
+        const double f = band.frequency;
+        for (const int n : band.shifts)
         {
             std::vector<float> input(static_cast<std::size_t>(kBursts + 3) * kRate / 2, 0.0f);
             std::vector<int> centres;
             for (int b = 0; b < kBursts; ++b)
             {
-                // Each burst meets the engine's hops at another phase.
                 const int start = kRate / 4 + b * (kRate / 2 + 37);
                 for (int i = 0; i < kBurst; ++i)
                     input[static_cast<std::size_t>(start + i)] = static_cast<float>(
@@ -222,7 +233,7 @@ TEST(PitcherAccuracy, UpperBandBurstsArriveAtTheLatency)
             double delay = 0.0;
             for (const int centre : centres)
                 delay += energyCentre(out, centre + latency, kRate / 8, f * semitones(n)) - centre;
-            EXPECT_NEAR(delay / kBursts, latency, 30.0) << f << " Hz by " << n << " semitones";
+            EXPECT_NEAR(delay / kBursts, latency, band.tolerance) << f << " Hz by " << n << " semitones";
         }
     }
 }

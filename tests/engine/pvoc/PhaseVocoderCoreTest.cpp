@@ -191,7 +191,7 @@ TEST(PhaseVocoderCore, EveryChannelTakesTheReferenceRotations)
 }
 
 // After a reset every peak restarts from its analysis phase; a steady tone
-// then propagates its phase, and a loud burst restarts it.
+// then propagates its phase, and a loud burst restarts the peaks it takes over.
 TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
 {
     CorePtr core = makeCore(1, 768);
@@ -212,13 +212,16 @@ TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
         return 0.0f;
     };
     std::vector<float> flags;
+    int burstResets = 0;
     for (int frame = 0; frame < frames; ++frame)
     {
         driver.hop();
         flags.push_back(flagAt(toneBin));
+        if (frame >= burstFrame)
+            burstResets += static_cast<int>(std::count(core->resetFlags(), core->resetFlags() + core->peakCount(), 1.0f));
     }
     EXPECT_EQ(flags[0], 1.0f);
     for (int frame = 5; frame < burstFrame; ++frame)
         EXPECT_EQ(flags[static_cast<std::size_t>(frame)], -1.0f) << frame;
-    EXPECT_NE(std::find(flags.begin() + burstFrame, flags.end(), 1.0f), flags.end());
+    EXPECT_GT(burstResets, 0);
 }
