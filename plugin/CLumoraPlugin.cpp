@@ -16,6 +16,9 @@ namespace
 {
 constexpr int kMaxChannels = 8;
 constexpr float kLog2E = 1.442695f;
+// +120 dBFS: no real signal comes near it, and sums and squares of samples
+// below it stay far from the float range inside the engine.
+constexpr float kMaxInputMagnitude = 1.0e6f;
 
 float clamp01(float value)
 {
@@ -49,6 +52,14 @@ juce::String twoDecimals(float value)
     const int hundredths = static_cast<int>(std::fabs(value) * 100.0f + 0.5f);
     const juce::String digits = juce::String(hundredths / 100) + "." + juce::String(hundredths % 100).paddedLeft('0', 2);
     return value < 0.0f ? "-" + digits : digits;
+}
+
+// A NaN, an infinity or an absurdly large sample becomes silence before it can
+// reach the engine's running sums.
+void silenceBadSamples(float* samples, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        samples[i] = std::fabs(samples[i]) <= kMaxInputMagnitude ? samples[i] : 0.0f;
 }
 } // namespace
 
@@ -125,7 +136,10 @@ void CLumoraPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         handleMidi(midi);
         float* channels[kMaxChannels] = {};
         for (int c = 0; c < inputs; ++c)
+        {
             channels[c] = buffer.getWritePointer(c);
+            silenceBadSamples(channels[c], frames);
+        }
         meterInput(channels, inputs, frames);
         if (pitcher != nullptr && inputs > 0)
             pitcher->process(channels, frames, channels);

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -208,5 +215,79 @@ TEST(VstHost, SilenceWhileSuspendedAtALowRate)
     const std::vector<float> output = plugin.run(SineFit::tone(4096, 0.05, 0.5), 1, 256);
     for (float sample : output)
         ASSERT_EQ(sample, 0.0f);
+}
+} // namespace
+
+namespace
+{
+// Runs input channels (the others silent) through processReplacing with
+// separate buffers in blocks of blockSize; returns the used output channels.
+std::vector<std::vector<float>> runChannels(AEffect& e, const std::vector<std::vector<float>>& input, int blockSize)
+{
+    const auto block = static_cast<std::size_t>(blockSize);
+    std::vector<std::vector<float>> in(8, std::vector<float>(block)), out(8, std::vector<float>(block));
+    float* inPointers[8];
+    float* outPointers[8];
+    for (std::size_t c = 0; c < 8; ++c)
+    {
+        inPointers[c] = in[c].data();
+        outPointers[c] = out[c].data();
+    }
+    std::vector<std::vector<float>> result(input.size());
+    for (std::size_t start = 0; start + block <= input[0].size(); start += block)
+    {
+        for (std::size_t c = 0; c < input.size(); ++c)
+            std::copy_n(input[c].begin() + static_cast<long>(start), block, in[c].begin());
+        e.processReplacing(&e, inPointers, outPointers, blockSize);
+        for (std::size_t c = 0; c < input.size(); ++c)
+            result[c].insert(result[c].end(), out[c].begin(), out[c].end());
+    }
+    return result;
+}
+
+TEST(VstHostHostile, NonFiniteOrHugeSampleOnOneChannelIsContained)
+{
+    constexpr int kBadAt = 30000;
+    const double f0 = 440.0 / 44100.0;
+    const double shifted = f0 * std::sqrt(2.0);
+    const struct
+    {
+        float sample;
+        std::size_t channel;
+    } cases[] = {
+        {0.0f, 0}, // the clean reference
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 1},
+        {-std::numeric_limits<float>::infinity(), 0},
+        {1.0e38f, 1},
+    };
+    double cleanAmplitude = 0.0;
+    for (const auto& c : cases)
+    {
+        LoadedPlugin plugin;
+        ASSERT_NE(plugin.effect, nullptr);
+        AEffect& e = *plugin.effect;
+        e.setParameter(&e, 0, 0.75f);
+        plugin.start(44100.0f, 512);
+        const int latency = e.initialDelay;
+        const int total = kBadAt + latency + 8192 + 512;
+        std::vector<std::vector<float>> input(2, SineFit::tone(total, f0, 0.5));
+        if (c.sample != 0.0f)
+            input[c.channel][kBadAt] = c.sample;
+        const std::vector<std::vector<float>> output = runChannels(e, input, 512);
+        for (const std::vector<float>& channel : output)
+        {
+            for (std::size_t i = 0; i < channel.size(); ++i)
+                ASSERT_TRUE(std::isfinite(channel[i])) << c.sample << " at " << i;
+            // One latency after the bad sample the shifted tone is there at full level.
+            const float* window = channel.data() + kBadAt + latency;
+            EXPECT_NEAR(SineFit::frequency(window, 8192, shifted) / f0, std::sqrt(2.0), 0.01) << c.sample;
+            const double amplitude = SineFit::amplitude(window, 8192, SineFit::frequency(window, 8192, shifted));
+            if (c.sample == 0.0f)
+                cleanAmplitude = amplitude;
+            EXPECT_NEAR(amplitude, cleanAmplitude, 0.02 * cleanAmplitude) << c.sample;
+        }
+    }
+    EXPECT_GT(cleanAmplitude, 0.4);
 }
 } // namespace
