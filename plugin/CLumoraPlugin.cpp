@@ -9,6 +9,7 @@
 #include "plugin/PluginStateBlock.h"
 
 #include <cmath>
+#include <limits>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
@@ -61,6 +62,12 @@ void silenceBadSamples(float* samples, int frames)
     for (int i = 0; i < frames; ++i)
         samples[i] = std::fabs(samples[i]) <= kMaxInputMagnitude ? samples[i] : 0.0f;
 }
+
+// Rates that a conversion to int cannot carry are refused before anything is sized by them.
+bool isConvertibleRate(double sampleRate)
+{
+    return sampleRate >= 0.0 && sampleRate <= static_cast<double>(std::numeric_limits<int>::max());
+}
 } // namespace
 
 CLumoraPlugin::CLumoraPlugin() : uiWidth(kDefaultEditorWidth), uiHeight(kDefaultEditorHeight)
@@ -88,8 +95,7 @@ bool CLumoraPlugin::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void CLumoraPlugin::prepareToPlay(double sampleRate, int)
 {
-    meterBlockSize = juce::roundToInt(sampleRate * 100.0 / 1000.0 + 0.5);
-    const int rate = juce::roundToInt(sampleRate);
+    const int rate = isConvertibleRate(sampleRate) ? juce::roundToInt(sampleRate) : 0;
     CLumoraRTPitcher* fresh = nullptr;
     createRTPitcher(&fresh, rate, juce::jmin(getTotalNumInputChannels(), kMaxChannels));
     {
@@ -97,20 +103,21 @@ void CLumoraPlugin::prepareToPlay(double sampleRate, int)
         destroyObject(&pitcher);
         pitcher = fresh;
     }
-    if (pitcher != nullptr)
-    {
-        pitcher->setPitchFactor(parameters[kParamPitch].plainValue);
-        pitcher->setFormantFactor(parameters[kParamTimbre].plainValue);
-        pitcher->setEnvelopeOrder(static_cast<int>(parameters[kParamInput].plainValue + 0.1f));
-        setLatencySamples(pitcher->getLatency());
-        engineFailed = false;
-        suspendProcessing(false);
-    }
-    else
+    if (pitcher == nullptr)
     {
         suspendProcessing(true);
         engineFailed = true;
+        // Nothing runs while suspended, and a rate the engine refuses must not size the meter.
+        meterBlockSize = 0;
+        return;
     }
+    pitcher->setPitchFactor(parameters[kParamPitch].plainValue);
+    pitcher->setFormantFactor(parameters[kParamTimbre].plainValue);
+    pitcher->setEnvelopeOrder(static_cast<int>(parameters[kParamInput].plainValue + 0.1f));
+    setLatencySamples(pitcher->getLatency());
+    engineFailed = false;
+    suspendProcessing(false);
+    meterBlockSize = juce::roundToInt(sampleRate * 100.0 / 1000.0 + 0.5);
     CMeteringIf::destroyInstance(&meter);
     if (CMeteringIf::createInstance(&meter, rate, 1, kMeterTypePPM) == kStatusOk)
         meter->setOutputInDb(false);
