@@ -47,6 +47,12 @@ bool isPitchOrTimbre(int index)
     return index == kParamPitch || index == kParamTimbre;
 }
 
+// A value as the parameter can hold it, so that its text shows what is heard.
+float displayable(float value)
+{
+    return std::isnan(value) ? 0.0f : clamp01(value);
+}
+
 // Two decimals, the magnitude rounded half up, a minus sign for any negative value.
 juce::String twoDecimals(float value)
 {
@@ -256,6 +262,8 @@ void CLumoraPlugin::setParameter(int index, float value)
     // NaN or infinity from a host or a state must never reach the engine.
     if (!juce::isPositiveAndBelow(index, kNumParameters) || !std::isfinite(value))
         return;
+    if (index == kParamInput)
+        value = clamp01(value);
     const juce::ScopedLock lock(parameterLock);
     if (value == parameters[index].value)
     {
@@ -333,7 +341,8 @@ void CLumoraPlugin::pushToPitcher(int flags)
 
 juce::String CLumoraPlugin::getParameterTextForValue(int index, float value)
 {
-    return twoDecimals(isPitchOrTimbre(index) ? (2.0f * value - 1.0f) * 12.0f : value);
+    const float shown = displayable(value);
+    return twoDecimals(isPitchOrTimbre(index) ? (2.0f * shown - 1.0f) * 12.0f : shown);
 }
 
 float CLumoraPlugin::getParameterDefaultDisplayValue(int index)
