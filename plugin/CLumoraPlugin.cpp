@@ -69,6 +69,13 @@ void silenceBadSamples(float* samples, int frames)
         samples[i] = std::fabs(samples[i]) <= kMaxInputMagnitude ? samples[i] : 0.0f;
 }
 
+// A saved attribute as a number; missing or not a number, the current value stays.
+float savedNumber(const juce::XmlElement& xml, const char* name, float current)
+{
+    float value = current;
+    return PluginStateBlock::readNumber(xml.getStringAttribute(name), value) ? value : current;
+}
+
 // Rates that a conversion to int cannot carry are refused before anything is sized by them.
 bool isConvertibleRate(double sampleRate)
 {
@@ -450,24 +457,24 @@ void CLumoraPlugin::getStateInformation(juce::MemoryBlock& destination)
 
 void CLumoraPlugin::setStateInformation(const void* data, int sizeInBytes)
 {
+    if (!PluginStateBlock::isWellFormed(data, sizeInBytes))
+        return;
     const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(PluginStateBlock::kTagName))
         return;
     // Sizes beyond what the editor can show are brought inside its limits.
-    uiWidth = juce::jlimit(kEditorSizeLimits.minWidth, kEditorSizeLimits.maxWidth, xml->getIntAttribute("uiWidth", uiWidth));
-    uiHeight = juce::jlimit(kEditorSizeLimits.minHeight, kEditorSizeLimits.maxHeight, xml->getIntAttribute("uiHeight", uiHeight));
+    uiWidth = static_cast<int>(juce::jlimit<float>(kEditorSizeLimits.minWidth, kEditorSizeLimits.maxWidth,
+                                                   savedNumber(*xml, "uiWidth", static_cast<float>(uiWidth))));
+    uiHeight = static_cast<int>(juce::jlimit<float>(kEditorSizeLimits.minHeight, kEditorSizeLimits.maxHeight,
+                                                    savedNumber(*xml, "uiHeight", static_cast<float>(uiHeight))));
     linked = xml->getBoolAttribute("ParamLock", linked);
-    const int colour = xml->getIntAttribute("Colour", colourScheme);
-    colourScheme = colour == 0 || colour == 1 ? colour : 0;
+    const float colour = savedNumber(*xml, "Colour", static_cast<float>(colourScheme));
+    colourScheme = colour == 1.0f ? 1 : 0;
 
-    // A value outside 0..1 comes back as the nearest normalised one; one that is
-    // not a number at all keeps the current value.
+    // A value outside 0..1 comes back as the nearest normalised one.
     float restored[kNumParameters];
     for (int i = 0; i < kNumParameters; ++i)
-    {
-        const auto saved = static_cast<float>(xml->getDoubleAttribute(kParameterNames[i], parameters[i].value));
-        restored[i] = std::isfinite(saved) ? clamp01(saved) : parameters[i].value;
-    }
+        restored[i] = clamp01(savedNumber(*xml, kParameterNames[i], parameters[i].value));
     // The offset is not stored: a linked state carries it as Timbre - Pitch.
     const bool bothSaved = xml->hasAttribute(kParameterNames[kParamPitch]) && xml->hasAttribute(kParameterNames[kParamTimbre]);
     if (!linked)
