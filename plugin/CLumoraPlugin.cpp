@@ -87,7 +87,11 @@ CLumoraPlugin::CLumoraPlugin() : uiWidth(kDefaultEditorWidth), uiHeight(kDefault
 {
     vnlfInit(-1);
     for (int i = 0; i < kNumParameters; ++i)
-        parameters[i] = {kParameterDefaults[i], kParameterPlainDefaults[i], false, 0, kParameterNames[i]};
+    {
+        parameters[i].value = kParameterDefaults[i];
+        parameters[i].plainValue = kParameterPlainDefaults[i];
+        parameters[i].name = kParameterNames[i];
+    }
 }
 
 CLumoraPlugin::~CLumoraPlugin()
@@ -241,7 +245,7 @@ const juce::String CLumoraPlugin::getParameterName(int index)
 
 float CLumoraPlugin::getParameter(int index)
 {
-    return juce::isPositiveAndBelow(index, kNumParameters) ? parameters[index].value : 0.0f;
+    return juce::isPositiveAndBelow(index, kNumParameters) ? parameters[index].value.load() : 0.0f;
 }
 
 const juce::String CLumoraPlugin::getParameterText(int index)
@@ -299,13 +303,14 @@ void CLumoraPlugin::setParameter(int index, float value)
 // (offset 0) it clamps the value itself.
 void CLumoraPlugin::applyLinkLimits(int index)
 {
-    float& value = parameters[index].value;
-    const float partner = index == kParamPitch ? value + linkOffset : value - linkOffset;
+    const float value = parameters[index].value;
+    const float offset = linkOffset;
+    const float partner = index == kParamPitch ? value + offset : value - offset;
     const float sign = index == kParamPitch ? 1.0f : -1.0f;
     if (partner > 1.0f)
-        value = 1.0f - sign * linkOffset;
+        parameters[index].value = 1.0f - sign * offset;
     else if (partner < 0.0f)
-        value = -sign * linkOffset;
+        parameters[index].value = -sign * offset;
 }
 
 // The highlighted control leads; without a highlight Pitch leads.
@@ -392,6 +397,7 @@ bool CLumoraPlugin::getControlHighlight(int index, int* colour)
 
 bool CLumoraPlugin::setLink(bool on)
 {
+    const juce::ScopedLock lock(parameterLock);
     linked = on;
     linkOffset = on ? parameters[kParamTimbre].value - parameters[kParamPitch].value : 0.0f;
     return true;
@@ -439,8 +445,11 @@ void CLumoraPlugin::applyPreset(int index)
     if (!juce::isPositiveAndBelow(index, kNumFactoryPresets))
         return;
     const FactoryPreset& preset = kFactoryPresets[index];
-    if (linked)
-        linkOffset = 0.0f;
+    {
+        const juce::ScopedLock lock(parameterLock);
+        if (linked)
+            linkOffset = 0.0f;
+    }
     const float pitch = normalisedPitchOf(preset.pitchFactor);
     setParameterNotifyingHost(kParamPitch, pitch);
     const float timbreShift = parameters[kParamPitch].plainValue / juce::jlimit(-12.0f, 12.0f, preset.timbreFactor);
@@ -467,10 +476,12 @@ void CLumoraPlugin::setStateInformation(const void* data, int sizeInBytes)
                                                    savedNumber(*xml, "uiWidth", static_cast<float>(uiWidth))));
     uiHeight = static_cast<int>(juce::jlimit<float>(kEditorSizeLimits.minHeight, kEditorSizeLimits.maxHeight,
                                                     savedNumber(*xml, "uiHeight", static_cast<float>(uiHeight))));
-    linked = xml->getBoolAttribute("ParamLock", linked);
     const float colour = savedNumber(*xml, "Colour", static_cast<float>(colourScheme));
     colourScheme = colour == 1.0f ? 1 : 0;
 
+    // The link and the values change together for MIDI arriving meanwhile.
+    const juce::ScopedLock lock(parameterLock);
+    linked = xml->getBoolAttribute("ParamLock", linked);
     // A value outside 0..1 comes back as the nearest normalised one.
     float restored[kNumParameters];
     for (int i = 0; i < kNumParameters; ++i)
