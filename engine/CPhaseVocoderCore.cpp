@@ -435,8 +435,13 @@ void CPhaseVocoderCore::rotateRegions(int c)
     const int g = m_halfLength;
     if (c == 0)
     {
+        // The synthesis phase is accumulated frame after frame: a non-finite
+        // frame restarts it instead of staying in it for good.
         for (int k = 1; k < m_maxBin; ++k)
-            m_referenceSynthesisPhase[k] = m_rotation[m_regionPeak[k]] + m_phase[k];
+        {
+            const float phase = m_rotation[m_regionPeak[k]] + m_phase[k];
+            m_referenceSynthesisPhase[k] = std::isfinite(phase) ? phase : 0.0f;
+        }
     }
     for (int k = 1; k < m_maxBin; ++k)
     {

@@ -1,5 +1,7 @@
 #include "engine/CSimpleIIRFilter.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr float kDenormalGuard = 1e-24f;
@@ -17,7 +19,8 @@ void CSimpleIIRFilter::process(const float* src, float* dst, int n)
         output = m_gain * src[i] + m_feedback * output + kDenormalGuard;
         dst[i] = output;
     }
-    m_state = output;
+    // A NaN or infinity fed once would otherwise stay in the feedback for good.
+    m_state = std::isfinite(output) ? output : 0.0f;
 }
 
 VnlStatus createSimpleIIRFilter(CSimpleIIRFilter** out, float coefficient)

@@ -9,6 +9,7 @@
 #include "plugin/PluginStateBlock.h"
 
 #include <cmath>
+#include <limits>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
@@ -16,6 +17,9 @@ namespace
 {
 constexpr int kMaxChannels = 8;
 constexpr float kLog2E = 1.442695f;
+// +120 dBFS: no real signal comes near it, and sums and squares of samples
+// below it stay far from the float range inside the engine.
+constexpr float kMaxInputMagnitude = 1.0e6f;
 
 float clamp01(float value)
 {
@@ -43,6 +47,12 @@ bool isPitchOrTimbre(int index)
     return index == kParamPitch || index == kParamTimbre;
 }
 
+// A value as the parameter can hold it, so that its text shows what is heard.
+float displayable(float value)
+{
+    return std::isnan(value) ? 0.0f : clamp01(value);
+}
+
 // Two decimals, the magnitude rounded half up, a minus sign for any negative value.
 juce::String twoDecimals(float value)
 {
@@ -50,13 +60,38 @@ juce::String twoDecimals(float value)
     const juce::String digits = juce::String(hundredths / 100) + "." + juce::String(hundredths % 100).paddedLeft('0', 2);
     return value < 0.0f ? "-" + digits : digits;
 }
+
+// A NaN, an infinity or an absurdly large sample becomes silence before it can
+// reach the engine's running sums.
+void silenceBadSamples(float* samples, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        samples[i] = std::fabs(samples[i]) <= kMaxInputMagnitude ? samples[i] : 0.0f;
+}
+
+// A saved attribute as a number; missing or not a number, the current value stays.
+float savedNumber(const juce::XmlElement& xml, const char* name, float current)
+{
+    float value = current;
+    return PluginStateBlock::readNumber(xml.getStringAttribute(name), value) ? value : current;
+}
+
+// Rates that a conversion to int cannot carry are refused before anything is sized by them.
+bool isConvertibleRate(double sampleRate)
+{
+    return sampleRate >= 0.0 && sampleRate <= static_cast<double>(std::numeric_limits<int>::max());
+}
 } // namespace
 
 CLumoraPlugin::CLumoraPlugin() : uiWidth(kDefaultEditorWidth), uiHeight(kDefaultEditorHeight)
 {
     vnlfInit(-1);
     for (int i = 0; i < kNumParameters; ++i)
-        parameters[i] = {kParameterDefaults[i], kParameterPlainDefaults[i], false, 0, kParameterNames[i]};
+    {
+        parameters[i].value = kParameterDefaults[i];
+        parameters[i].plainValue = kParameterPlainDefaults[i];
+        parameters[i].name = kParameterNames[i];
+    }
 }
 
 CLumoraPlugin::~CLumoraPlugin()
@@ -77,8 +112,7 @@ bool CLumoraPlugin::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void CLumoraPlugin::prepareToPlay(double sampleRate, int)
 {
-    meterBlockSize = juce::roundToInt(sampleRate * 100.0 / 1000.0 + 0.5);
-    const int rate = juce::roundToInt(sampleRate);
+    const int rate = isConvertibleRate(sampleRate) ? juce::roundToInt(sampleRate) : 0;
     CLumoraRTPitcher* fresh = nullptr;
     createRTPitcher(&fresh, rate, juce::jmin(getTotalNumInputChannels(), kMaxChannels));
     {
@@ -86,20 +120,21 @@ void CLumoraPlugin::prepareToPlay(double sampleRate, int)
         destroyObject(&pitcher);
         pitcher = fresh;
     }
-    if (pitcher != nullptr)
-    {
-        pitcher->setPitchFactor(parameters[kParamPitch].plainValue);
-        pitcher->setFormantFactor(parameters[kParamTimbre].plainValue);
-        pitcher->setEnvelopeOrder(static_cast<int>(parameters[kParamInput].plainValue + 0.1f));
-        setLatencySamples(pitcher->getLatency());
-        engineFailed = false;
-        suspendProcessing(false);
-    }
-    else
+    if (pitcher == nullptr)
     {
         suspendProcessing(true);
         engineFailed = true;
+        // Nothing runs while suspended, and a rate the engine refuses must not size the meter.
+        meterBlockSize = 0;
+        return;
     }
+    pitcher->setPitchFactor(parameters[kParamPitch].plainValue);
+    pitcher->setFormantFactor(parameters[kParamTimbre].plainValue);
+    pitcher->setEnvelopeOrder(static_cast<int>(parameters[kParamInput].plainValue + 0.1f));
+    setLatencySamples(pitcher->getLatency());
+    engineFailed = false;
+    suspendProcessing(false);
+    meterBlockSize = juce::roundToInt(sampleRate * 100.0 / 1000.0 + 0.5);
     CMeteringIf::destroyInstance(&meter);
     if (CMeteringIf::createInstance(&meter, rate, 1, kMeterTypePPM) == kStatusOk)
         meter->setOutputInDb(false);
@@ -125,7 +160,10 @@ void CLumoraPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         handleMidi(midi);
         float* channels[kMaxChannels] = {};
         for (int c = 0; c < inputs; ++c)
+        {
             channels[c] = buffer.getWritePointer(c);
+            silenceBadSamples(channels[c], frames);
+        }
         meterInput(channels, inputs, frames);
         if (pitcher != nullptr && inputs > 0)
             pitcher->process(channels, frames, channels);
@@ -207,7 +245,7 @@ const juce::String CLumoraPlugin::getParameterName(int index)
 
 float CLumoraPlugin::getParameter(int index)
 {
-    return juce::isPositiveAndBelow(index, kNumParameters) ? parameters[index].value : 0.0f;
+    return juce::isPositiveAndBelow(index, kNumParameters) ? parameters[index].value.load() : 0.0f;
 }
 
 const juce::String CLumoraPlugin::getParameterText(int index)
@@ -235,6 +273,8 @@ void CLumoraPlugin::setParameter(int index, float value)
     // NaN or infinity from a host or a state must never reach the engine.
     if (!juce::isPositiveAndBelow(index, kNumParameters) || !std::isfinite(value))
         return;
+    if (index == kParamInput)
+        value = clamp01(value);
     const juce::ScopedLock lock(parameterLock);
     if (value == parameters[index].value)
     {
@@ -263,13 +303,14 @@ void CLumoraPlugin::setParameter(int index, float value)
 // (offset 0) it clamps the value itself.
 void CLumoraPlugin::applyLinkLimits(int index)
 {
-    float& value = parameters[index].value;
-    const float partner = index == kParamPitch ? value + linkOffset : value - linkOffset;
+    const float value = parameters[index].value;
+    const float offset = linkOffset;
+    const float partner = index == kParamPitch ? value + offset : value - offset;
     const float sign = index == kParamPitch ? 1.0f : -1.0f;
     if (partner > 1.0f)
-        value = 1.0f - sign * linkOffset;
+        parameters[index].value = 1.0f - sign * offset;
     else if (partner < 0.0f)
-        value = -sign * linkOffset;
+        parameters[index].value = -sign * offset;
 }
 
 // The highlighted control leads; without a highlight Pitch leads.
@@ -312,7 +353,8 @@ void CLumoraPlugin::pushToPitcher(int flags)
 
 juce::String CLumoraPlugin::getParameterTextForValue(int index, float value)
 {
-    return twoDecimals(isPitchOrTimbre(index) ? (2.0f * value - 1.0f) * 12.0f : value);
+    const float shown = displayable(value);
+    return twoDecimals(isPitchOrTimbre(index) ? (2.0f * shown - 1.0f) * 12.0f : shown);
 }
 
 float CLumoraPlugin::getParameterDefaultDisplayValue(int index)
@@ -355,6 +397,7 @@ bool CLumoraPlugin::getControlHighlight(int index, int* colour)
 
 bool CLumoraPlugin::setLink(bool on)
 {
+    const juce::ScopedLock lock(parameterLock);
     linked = on;
     linkOffset = on ? parameters[kParamTimbre].value - parameters[kParamPitch].value : 0.0f;
     return true;
@@ -402,8 +445,11 @@ void CLumoraPlugin::applyPreset(int index)
     if (!juce::isPositiveAndBelow(index, kNumFactoryPresets))
         return;
     const FactoryPreset& preset = kFactoryPresets[index];
-    if (linked)
-        linkOffset = 0.0f;
+    {
+        const juce::ScopedLock lock(parameterLock);
+        if (linked)
+            linkOffset = 0.0f;
+    }
     const float pitch = normalisedPitchOf(preset.pitchFactor);
     setParameterNotifyingHost(kParamPitch, pitch);
     const float timbreShift = parameters[kParamPitch].plainValue / juce::jlimit(-12.0f, 12.0f, preset.timbreFactor);
@@ -420,24 +466,26 @@ void CLumoraPlugin::getStateInformation(juce::MemoryBlock& destination)
 
 void CLumoraPlugin::setStateInformation(const void* data, int sizeInBytes)
 {
+    if (!PluginStateBlock::isWellFormed(data, sizeInBytes))
+        return;
     const std::unique_ptr<juce::XmlElement> xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(PluginStateBlock::kTagName))
         return;
     // Sizes beyond what the editor can show are brought inside its limits.
-    uiWidth = juce::jlimit(kEditorSizeLimits.minWidth, kEditorSizeLimits.maxWidth, xml->getIntAttribute("uiWidth", uiWidth));
-    uiHeight = juce::jlimit(kEditorSizeLimits.minHeight, kEditorSizeLimits.maxHeight, xml->getIntAttribute("uiHeight", uiHeight));
-    linked = xml->getBoolAttribute("ParamLock", linked);
-    const int colour = xml->getIntAttribute("Colour", colourScheme);
-    colourScheme = colour == 0 || colour == 1 ? colour : 0;
+    uiWidth = static_cast<int>(juce::jlimit<float>(kEditorSizeLimits.minWidth, kEditorSizeLimits.maxWidth,
+                                                   savedNumber(*xml, "uiWidth", static_cast<float>(uiWidth))));
+    uiHeight = static_cast<int>(juce::jlimit<float>(kEditorSizeLimits.minHeight, kEditorSizeLimits.maxHeight,
+                                                    savedNumber(*xml, "uiHeight", static_cast<float>(uiHeight))));
+    const float colour = savedNumber(*xml, "Colour", static_cast<float>(colourScheme));
+    colourScheme = colour == 1.0f ? 1 : 0;
 
-    // A value outside 0..1 comes back as the nearest normalised one; one that is
-    // not a number at all keeps the current value.
+    // The link and the values change together for MIDI arriving meanwhile.
+    const juce::ScopedLock lock(parameterLock);
+    linked = xml->getBoolAttribute("ParamLock", linked);
+    // A value outside 0..1 comes back as the nearest normalised one.
     float restored[kNumParameters];
     for (int i = 0; i < kNumParameters; ++i)
-    {
-        const auto saved = static_cast<float>(xml->getDoubleAttribute(kParameterNames[i], parameters[i].value));
-        restored[i] = std::isfinite(saved) ? clamp01(saved) : parameters[i].value;
-    }
+        restored[i] = clamp01(savedNumber(*xml, kParameterNames[i], parameters[i].value));
     // The offset is not stored: a linked state carries it as Timbre - Pitch.
     const bool bothSaved = xml->hasAttribute(kParameterNames[kParamPitch]) && xml->hasAttribute(kParameterNames[kParamTimbre]);
     if (!linked)

@@ -80,13 +80,14 @@ public:
     // (against Pitch's current plain value) or envelope order.
     float parameterToPlain(int index, float value) const;
 
-    // Read and written by the editor without a lock.
-    int uiWidth;
-    int uiHeight;
-    int colourScheme = 0;
+    // Read and written by the editor without a lock; the link state is written
+    // under the parameter lock.
+    std::atomic<int> uiWidth;
+    std::atomic<int> uiHeight;
+    std::atomic<int> colourScheme{0};
     std::atomic<float> inputLevel{0.0f};
-    float linkOffset = 0.0f;
-    bool linked = true;
+    std::atomic<float> linkOffset{0.0f};
+    std::atomic<bool> linked{true};
     std::atomic<bool> midiActivity{false};
 
 private:

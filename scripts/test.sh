@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, then builds and runs the whole test suite: the
 # release build, everything under the address and undefined-behaviour
-# sanitizers, the foundation's threading under the thread sanitizer, and the
-# 32-bit (i386) build of the DSP libraries.
+# sanitizers, the foundation's and the processor's threading under the thread
+# sanitizer, and the 32-bit (i386) build of the DSP libraries.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -14,8 +14,11 @@ configure_build() {
   cmake --build "$root/$dir" -j"$jobs"
 }
 
-configure_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_PLUGIN=OFF -DLUMORA_BENCH=OFF -DLUMORA_TSAN=ON
-(cd "$root/build-tsan" && ctest -j"$jobs" --output-on-failure -R '^FirstInit\.')
+# Only the suites that run here: the foundation's first use on many threads and
+# the processor shared by an audio, a state and an editor thread.
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_BENCH=OFF -DLUMORA_TSAN=ON >/dev/null
+cmake --build "$root/build-tsan" -j"$jobs" --target foundation_isolated_tests plugin_race_tests
+(cd "$root/build-tsan" && ctest -j"$jobs" --output-on-failure -R '^(FirstInit|ProcessorThreads)\.')
 
 configure_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_BENCH=OFF -DLUMORA_SANITIZE=ON
 (cd "$root/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --output-on-failure)

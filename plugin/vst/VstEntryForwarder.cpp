@@ -1,30 +1,106 @@
 // The library's VST 2.4 entry point: JUCE's own entry, with the vendor-version
 // request answered as the plug-in's version number.
 #include "pluginterfaces/vst2.x/aeffectx.h"
+#include "plugin/vst/VstInstanceRegistry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <mutex>
 
 extern "C" AEffect* juceVSTPluginMain(audioMasterCallback host);
 
 namespace
 {
 constexpr t_fstPtrInt kVstVersionNumber = 134;
+constexpr int kMaxChannels = 8;
 
-AEffectDispatcherProc juceDispatcher = nullptr;
+// JUCE's entry, its first-use set-up of the message thread and the closing of
+// an instance are not safe on several threads at once, whatever the host does.
+std::mutex entryLock;
+
+// The same two functions for every instance; stored again by each entry.
+std::atomic<AEffectDispatcherProc> juceDispatcher{nullptr};
+std::atomic<AEffectProcessProc> juceProcessReplacing{nullptr};
+
+t_fstPtrInt openOrClose(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
+{
+    const std::lock_guard<std::mutex> lock(entryLock);
+    const t_fstPtrInt result = juceDispatcher.load()(effect, opcode, index, value, ptr, opt);
+    if (opcode == effClose)
+        VstInstanceRegistry::release(effect);
+    return result;
+}
+
+// A size that is not a block is not passed on: JUCE would size buffers by it.
+bool takeBlockSize(const AEffect* effect, t_fstPtrInt frames)
+{
+    if (frames < 1 || frames > INT_MAX)
+        return false;
+    if (VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
+        VstInstanceRegistry::announceBlockSize(*record, static_cast<int>(frames));
+    return true;
+}
 
 t_fstPtrInt dispatch(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
 {
     if (opcode == effGetVendorVersion)
         return kVstVersionNumber;
-    return juceDispatcher(effect, opcode, index, value, ptr, opt);
+    if (opcode == effOpen || opcode == effClose)
+        return openOrClose(effect, opcode, index, value, ptr, opt);
+    if (opcode == effSetBlockSize && !takeBlockSize(effect, value))
+        return 0;
+    const t_fstPtrInt result = juceDispatcher.load()(effect, opcode, index, value, ptr, opt);
+    if (opcode == effMainsChanged && value != 0)
+        if (VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
+            VstInstanceRegistry::resume(*record);
+    return result;
+}
+
+// JUCE copies a call into buffers of twice the announced block size when the
+// host gives it aliased or null outputs, so a longer call runs as several of
+// at most the announced size. A negative count does nothing.
+void processReplacing(AEffect* effect, float** inputs, float** outputs, int frames)
+{
+    const AEffectProcessProc process = juceProcessReplacing.load();
+    const VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect);
+    const int limit = record != nullptr ? record->blockLimit.load(std::memory_order_relaxed) : VstInstanceRegistry::kDefaultBlockSize;
+    if (frames <= limit || effect->numInputs > kMaxChannels || effect->numOutputs > kMaxChannels)
+    {
+        if (frames >= 0)
+            process(effect, inputs, outputs, frames);
+        return;
+    }
+    float* in[kMaxChannels];
+    float* out[kMaxChannels];
+    for (int done = 0; done < frames;)
+    {
+        const int n = std::min(limit, frames - done);
+        for (int c = 0; c < effect->numInputs; ++c)
+            in[c] = inputs[c] != nullptr ? inputs[c] + done : nullptr;
+        for (int c = 0; c < effect->numOutputs; ++c)
+            out[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
+        process(effect, in, out, n);
+        done += n;
+    }
 }
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host)
 {
+    const std::lock_guard<std::mutex> lock(entryLock);
     AEffect* const effect = juceVSTPluginMain(host);
     if (effect != nullptr)
     {
         juceDispatcher = effect->dispatcher;
+        juceProcessReplacing = effect->processReplacing;
         effect->dispatcher = dispatch;
+        effect->processReplacing = processReplacing;
+        if (VstInstanceRegistry::add(effect) == nullptr)
+        {
+            juceDispatcher.load()(effect, effClose, 0, 0, nullptr, 0.0f);
+            return nullptr;
+        }
     }
     return effect;
 }

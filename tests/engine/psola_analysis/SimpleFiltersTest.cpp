@@ -42,6 +42,22 @@ TEST(SimpleFilters, IirIsAOnePoleLowPassWithUnityDcGain)
     EXPECT_EQ(destroyObject(&iir), kStatusOk);
 }
 
+TEST(SimpleFilters, IirForgetsANonFiniteBlockAtTheNextCall)
+{
+    for (const float bad : {std::nanf(""), INFINITY, -INFINITY})
+    {
+        CSimpleIIRFilter* iir = nullptr;
+        ASSERT_EQ(createSimpleIIRFilter(&iir, -0.9f), kStatusOk);
+        std::vector<float> block = {0.5f, bad, 0.5f};
+        iir->process(block.data(), block.data(), 3);
+        std::vector<float> y = impulse(64);
+        iir->process(y.data(), y.data(), 64);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_NEAR(y[static_cast<std::size_t>(i)], 0.1 * std::pow(0.9, i), 1e-6) << bad << " then sample " << i;
+        destroyObject(&iir);
+    }
+}
+
 TEST(SimpleFilters, StateCarriesOverBetweenCalls)
 {
     CSimpleFIRFilter* firWhole = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
@@ -106,6 +107,47 @@ TEST(Parameters, UnlinkedValuesAreClampedAndBadValuesIgnored)
     p.setParameter(3, 0.1f);
     p.setParameter(-1, 0.1f);
     EXPECT_EQ(p.getParameter(3), 0.0f);
+}
+
+TEST(Parameters, InputIsClampedAndSurvivesARoundTrip)
+{
+    const struct
+    {
+        float set;
+        float stored;
+    } cases[] = {{-1.0f, 0.0f}, {2.0f, 1.0f}, {1e30f, 1.0f}, {std::nanf(""), 0.2380952f}, {0.5f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        PluginTestRig rig;
+        rig.plugin.setParameter(2, c.set);
+        EXPECT_NEAR(rig.value(2), c.stored, 1e-7f) << c.set;
+        EXPECT_EQ(rig.plugin.getParameterText(2).length() <= 8, true) << c.set;
+        juce::MemoryBlock block;
+        rig.plugin.getStateInformation(block);
+        PluginTestRig restored;
+        restored.plugin.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_EQ(restored.value(2), rig.value(2)) << c.set;
+    }
+}
+
+// VST hosts give a display text 8 characters; any float a host asks about
+// shows as the value the parameter would hold.
+TEST(Parameters, DisplayTextsOfAnyFloatFitEightCharacters)
+{
+    PluginTestRig rig;
+    const float values[] = {std::nanf(""), INFINITY, -INFINITY, 1e32f, -1e32f, std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::denorm_min(), -0.0f, -1.0f, 2.0f};
+    for (int index = -1; index <= 3; ++index)
+        for (const float value : values)
+            EXPECT_LE(rig.plugin.getParameterTextForValue(index, value).getNumBytesAsUTF8(), 8u) << index << " " << value;
+    const struct
+    {
+        int index;
+        float value;
+        const char* text;
+    } texts[] = {{2, 1e32f, "1.00"}, {2, -1e32f, "0.00"}, {0, 1e30f, "12.00"}, {1, -INFINITY, "-12.00"}, {2, std::nanf(""), "0.00"}};
+    for (const auto& t : texts)
+        EXPECT_EQ(rig.plugin.getParameterTextForValue(t.index, t.value), t.text) << t.index << " " << t.value;
 }
 
 TEST(Parameters, ChangeMessagesAndHighlights)

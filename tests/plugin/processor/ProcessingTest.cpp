@@ -1,4 +1,5 @@
 #include "PluginTestRig.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,28 @@ TEST(Processing, LowRatesSuspendAndRaiseTheEngineFailure)
     p.prepareToPlay(44100.0, 512);
     EXPECT_FALSE(p.isSuspended());
     EXPECT_FALSE(p.isEngineFailed());
+}
+
+// A rate the engine cannot run sizes nothing: before the check, 1e9 Hz built a
+// 100 ms meter buffer of 400 MB.
+TEST(Processing, NonsenseRatesAreRefusedBeforeAnythingIsSizedByThem)
+{
+    const double rates[] = {1e9, 5e9, 4294967296.0 + 44100.0, -44100.0, std::nan(""), INFINITY, 0.0};
+    for (const double rate : rates)
+    {
+        PluginTestRig rig;
+        CLumoraPlugin& p = rig.plugin;
+        p.setPlayConfigDetails(2, 2, 44100.0, 512);
+        {
+            const AllocationCounter counter;
+            p.prepareToPlay(rate, 512);
+            EXPECT_EQ(counter.hookAllocations(), 0) << rate;
+        }
+        EXPECT_TRUE(p.isEngineFailed()) << rate;
+        EXPECT_TRUE(p.isSuspended()) << rate;
+        p.prepareToPlay(44100.0, 512);
+        EXPECT_FALSE(p.isEngineFailed()) << rate;
+    }
 }
 
 TEST(Processing, PitchParameterShiftsASineAfterTheLatency)

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
@@ -125,6 +127,95 @@ TEST(SavedState, CorruptAndForeignBlocksChangeOnlyWhatIsValid)
     PluginTestRig rig;
     rig.plugin.setStateInformation(nullptr, 0);
     expectSettings(settingsOf(rig.plugin), defaults, "null");
+}
+
+// Blocks a host may hand over damaged: any flaw applies nothing at all, and a
+// value that is not a number keeps the current one.
+TEST(SavedState, DamagedBlocksApplyNothing)
+{
+    PluginTestRig source;
+    source.plugin.setParameter(0, 0.8f);
+    source.plugin.setParameter(2, 0.9f);
+    source.plugin.uiWidth = 640;
+    source.plugin.colourScheme = 1;
+    juce::MemoryBlock valid;
+    source.plugin.getStateInformation(valid);
+    const juce::String validText(static_cast<const char*>(valid.getData()) + 8);
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> cases;
+    for (size_t size = 0; size < valid.getSize(); ++size)
+        cases.push_back({"block cut to " + juce::String(size), juce::MemoryBlock(valid.getData(), size)});
+    for (int length = 0; length < validText.length(); ++length)
+        cases.push_back({"text cut to " + juce::String(length), blockOf(validText.substring(0, length))});
+    juce::String nested = "<lumoraPitchSettings Pitch=\"0.8\">";
+    for (int depth = 0; depth < 5000; ++depth)
+        nested << "<a>";
+    for (int depth = 0; depth < 5000; ++depth)
+        nested << "</a>";
+    nested << "</lumoraPitchSettings>";
+    cases.push_back({"5000 nested elements", blockOf(nested)});
+    const char* const texts[] = {
+        "<lumoraPitchSettings Pitch=\"0.3\xc3",
+        "<lumoraPitchSettings Pitch=\"0.3\xc3\"/>",
+        "<lumoraPitchSettings Pitch=\"0.8\" Timbre=\"0.8\xe2\x82\"/>",
+        "<lumoraPitchSettings Pitch=\"0.8\"><child/></lumoraPitchSettings>",
+        "<lumoraPitchSettings Pitch=\"0.8\"/><lumoraPitchSettings Pitch=\"0.9\"/>",
+        "<lumoraPitchSettings Pitch=\"0.8\"></other>",
+        "<!DOCTYPE x><lumoraPitchSettings Pitch=\"0.8\"/>",
+        "<!-- --><lumoraPitchSettings Pitch=\"0.8\"/>",
+        "<lumoraPitchSettings Pitch=\"0.8\" Timbre=\"&#1234567890;\"/>",
+        "<lumoraPitchSettings Pitch=\"0.8\"\x01/>",
+        "<lumoraPitchSettings Pitch=\"0.8\"Timbre=\"0.8\"/>",
+        "<lumoraPitchSettings Pitch=\"abc\"/>",
+        "<lumoraPitchSettings Pitch=\"\"/>",
+        "<lumoraPitchSettings Pitch=\"0.8x\" Input=\"0x1\"/>",
+        "<lumoraPitchSettings uiWidth=\"wide\" uiHeight=\"1e999\" Colour=\"dark\"/>",
+    };
+    for (const char* text : texts)
+    {
+        juce::MemoryBlock block;
+        const auto bytes = static_cast<juce::uint32>(std::strlen(text));
+        const juce::uint32 magic = 0x21324356;
+        block.append(&magic, 4);
+        block.append(&bytes, 4);
+        block.append(text, bytes + 1);
+        cases.push_back({text, block});
+    }
+
+    PluginTestRig rig;
+    CLumoraPlugin& p = rig.plugin;
+    p.setLink(false);
+    p.setParameter(0, 0.3f);
+    p.setParameter(1, 0.6f);
+    p.setParameter(2, 0.1f);
+    p.uiHeight = 700;
+    const Settings before = settingsOf(p);
+    for (const auto& c : cases)
+    {
+        p.setStateInformation(c.second.getData(), static_cast<int>(c.second.getSize()));
+        expectSettings(settingsOf(p), before, c.first.toRawUTF8());
+    }
+    p.setStateInformation(valid.getData(), static_cast<int>(valid.getSize()));
+    expectSettings(settingsOf(p), settingsOf(source.plugin), "the whole block");
+}
+
+// JUCE's own writer puts a declaration and line breaks around the element;
+// states saved that way still load.
+TEST(SavedState, BlocksFromJucesWriterLoad)
+{
+    juce::XmlElement element("lumoraPitchSettings");
+    element.setAttribute("Pitch", 0.25);
+    element.setAttribute("ParamLock", 0);
+    element.setAttribute("Colour", 1);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(element, block);
+    ASSERT_TRUE(juce::String(static_cast<const char*>(block.getData()) + 8).startsWith("<?xml"));
+    PluginTestRig rig;
+    rig.plugin.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    expectSettings(settingsOf(rig.plugin), {0.25f, 0.5f, 120.0f / 504.0f, false, 580, 508, 1}, "JUCE's writer");
+    const juce::MemoryBlock closed = blockOf("<lumoraPitchSettings Pitch='0.75' ParamLock='0' ></lumoraPitchSettings >");
+    rig.plugin.setStateInformation(closed.getData(), static_cast<int>(closed.getSize()));
+    EXPECT_EQ(rig.value(0), 0.75f);
 }
 
 TEST(FactoryPresets, NamesAndValues)
