@@ -57,6 +57,7 @@ void CKKF::compute(const float* x, const float* y, int lengthX, int lengthY)
     std::memset(m_inputY, 0, bytes);
     std::memcpy(m_inputX, x, static_cast<std::size_t>(lengthX) * sizeof(float));
     std::memcpy(m_inputY, y, static_cast<std::size_t>(lengthY) * sizeof(float));
+    m_overlap = std::min(lengthX, lengthY);
     const int lengths[2] = {lengthX, lengthY};
     m_ccf->calcCcf(m_output + 1, m_inputX, m_inputY, lengths);
     vnlfFunctionTable.vnlfMulScalar(m_output, static_cast<float>(m_length), m_length);
@@ -73,6 +74,27 @@ void CKKF::compute(const float* x, const float* y, int lengthX, int lengthY)
     std::memmove(m_output + shift + 1, m_output + 1, static_cast<std::size_t>(values) * sizeof(float));
     std::fill(m_output, m_output + shift + 1, 0.0f);
     std::fill(m_output + std::min(lengthY + centre, m_length), m_output + m_length, 0.0f);
+}
+
+double CKKF::peakOffset(int lag) const
+{
+    const int at = m_length / 2 + lag;
+    if (at < 1 || at >= m_length - 1)
+        return 0.0;
+    // On the same grid as the lag search, so that transform noise on an even
+    // peak moves nothing, and per overlapping sample: the shrinking overlap
+    // of longer lags would pull the peak towards lag 0.
+    const auto perSample = [this, lag](int step) {
+        const double overlap = std::max(1, m_overlap - std::abs(lag + step));
+        return std::floor(m_output[m_length / 2 + lag + step] * kQuantisation) / overlap;
+    };
+    const double before = perSample(-1);
+    const double peak = perSample(0);
+    const double after = perSample(1);
+    const double curvature = before - 2.0 * peak + after;
+    if (!(curvature < 0.0) || peak < before || peak < after)
+        return 0.0;
+    return std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5);
 }
 
 int CKKF::pickLag(int maxLag, int centreLag, int range) const

@@ -27,11 +27,16 @@ public:
     // The lag of the largest correlation around centreLag, within plus or minus
     // range and kept inside plus or minus maxLag; centreLag when nothing is positive.
     int pickLag(int maxLag, int centreLag, int range) const;
+    // The fraction of a lag by which the parabola through the correlation at
+    // lag and its neighbours peaks beside it, -0.5 .. 0.5; 0 at the edges.
+    double peakOffset(int lag) const;
 
     const float* output() const { return m_output; }
 
 private:
     int m_length = 0;
+    // Samples the two inputs of the last computation overlap at lag 0.
+    int m_overlap = 0;
     CvnlfCcf_If* m_ccf = nullptr;
     float* m_inputX = nullptr;
     float* m_inputY = nullptr;

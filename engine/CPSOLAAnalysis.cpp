@@ -173,6 +173,8 @@ int CPSOLAAnalysis::reset()
     m_trackerFill = 0;
     m_trackerPosition = 0;
     m_lag = 0;
+    m_markFraction = 0.0;
+    m_lagFraction = 0.0;
     m_previousLag = 0;
     m_segment = 0;
     m_lowPeak = 0.0f;
@@ -238,14 +240,17 @@ void CPSOLAAnalysis::placeMarks()
         m_candidatePosition = m_lastMarkPosition + m_halfWindow;
         if (m_tracker != nullptr)
             selectCorrelator();
-        m_lag = windowIsSilent() ? 0 : correlate();
+        const bool silent = windowIsSilent();
+        m_lag = silent ? 0 : correlate();
         m_previousLag = m_lag;
         if (m_tracker != nullptr && m_voicing != 0.0f)
             refineLag();
-        m_candidatePosition -= m_lag;
+        placeCandidate(silent ? 0.0 : m_correlator->peakOffset(m_lag));
         m_segment = m_candidatePosition - m_lastMarkPosition;
         if (tooCloseToLastMark())
         {
+            m_markFraction = 0.0;
+            m_lagFraction = 0.0;
             if (m_tracker != nullptr && m_segment >= 1)
             {
                 skipSegment();
@@ -282,6 +287,17 @@ bool CPSOLAAnalysis::followTracker()
         steerWindow(kVoicedSearchScale);
     m_voicing = m_trackerResult.voicing;
     return true;
+}
+
+// Periods are rarely whole samples: the fraction of the correlation peak is
+// carried from mark to mark, so that the marks' mean distance is the period
+// and not the whole number of samples nearest to it.
+void CPSOLAAnalysis::placeCandidate(double lagFraction)
+{
+    const double exact = static_cast<double>(m_candidatePosition - m_lag) - lagFraction + m_markFraction;
+    m_candidatePosition = static_cast<int>(std::floor(exact + 0.5));
+    m_markFraction = lagFraction == 0.0 ? 0.0 : exact - m_candidatePosition;
+    m_lagFraction = lagFraction;
 }
 
 void CPSOLAAnalysis::steerWindow(float searchScale)
@@ -376,7 +392,7 @@ void CPSOLAAnalysis::closeSegment()
     dropFront(m_segment);
     m_lastMarkPosition = m_candidatePosition;
     m_marks->addMark(m_candidatePosition, m_voicing, energy, static_cast<float>(onset), m_trackerResult.spread,
-                     static_cast<float>(m_halfWindow - m_previousLag));
+                     static_cast<float>(m_halfWindow - m_previousLag - m_lagFraction));
     m_previousSegment = m_segment;
     m_previousOnsetFlag = m_onsetFlag;
     m_onsetFlag = onset > kTransient;

@@ -75,6 +75,7 @@ private:
     void placeMarks();
     bool followTracker();
     void steerWindow(float searchScale);
+    void placeCandidate(double lagFraction);
     void selectCorrelator();
     bool windowIsSilent() const;
     int correlate();
@@ -108,6 +109,10 @@ private:
     int m_segment = 0;
     int m_previousSegment = 0;
     int m_lag = 0;
+    // Where the period begins relative to the last mark's whole sample, -0.5 .. 0.5.
+    double m_markFraction = 0.0;
+    // The correlation peak's distance beside the whole lag that placed the candidate.
+    double m_lagFraction = 0.0;
     int m_previousLag = 0;
 
     float* m_trackerBuffer = nullptr;

@@ -29,6 +29,8 @@ constexpr int kOutputFrontGuard = kMaxGrain + 1024;
 constexpr int kOutputBackGuard = 4 * kMaxGrain + 1024;
 // Input kept before the oldest sample a grain may still read.
 constexpr int kInputMargin = 4096;
+// Marks on either side of a grain that its spacing averages over.
+constexpr int kPeriodSpan = 2;
 constexpr int kDefaultCapacity = 131072;
 
 constexpr int kFixedOne = 32768; // input offsets in 1/32768 samples
@@ -193,6 +195,7 @@ int CPSOLASynthesis::startAt(int position)
 
 int CPSOLASynthesis::reset()
 {
+    m_periodCarry = 0.0;
     m_repeatCount = 1;
     m_lastTransientPosition = 0;
     m_markPosition = 0;
@@ -295,7 +298,7 @@ void CPSOLASynthesis::placeGrain(int index, int m)
 {
     const bool afterTransient = m_inTransient;
     const bool plain = !m_interpolate || m_pitchFactor == 1.0f;
-    m_period = tailLength(index, m_grainLength);
+    m_period = tailLength(index, m_grainLength, &m_periodCarry);
     m_markPosition = m_marks->getPosition(index);
     // Without a mark beyond its skip distance a transient is played as a normal grain.
     const int length = startsTransient(index, m_inTransient) ? transientLength(index) : -1;
@@ -341,12 +344,32 @@ int CPSOLASynthesis::nearestMarkIndex(int previous, double readPosition, bool sk
     return index;
 }
 
-int CPSOLASynthesis::tailLength(int index, int grainLength) const
+int CPSOLASynthesis::tailLength(int index, int grainLength, double* carry) const
 {
     int distance = m_marks->getDistanceToNext(index);
     if (distance < 0)
         distance = static_cast<int>(static_cast<float>(grainLength) * m_pitchFactor + 0.5f);
+    else if (m_stretchFactor != 1.0f)
+        distance = localPeriod(index, distance, carry);
     return clampGrain(distance);
+}
+
+// Marks lie on whole samples, so their distances alternate around the true
+// period; a stretch that repeats or skips marks would pick those distances
+// unevenly and shift the pitch by up to a sample per period. The mean
+// distance over the marks around index, its fraction carried from grain to
+// grain, spaces the grains at the true period instead.
+int CPSOLASynthesis::localPeriod(int index, int distance, double* carry) const
+{
+    const int first = std::max(0, index - kPeriodSpan);
+    const int last = std::min(m_marks->getCount() - 1, index + kPeriodSpan);
+    const double period = static_cast<double>(m_marks->getPosition(last) - m_marks->getPosition(first)) / (last - first);
+    // Only where the marks run evenly: across a change of period the mark's own distance holds.
+    if (std::fabs(period - distance) > 1.0)
+        return distance;
+    const int spaced = static_cast<int>(std::floor(period + *carry + 0.5));
+    *carry += period - spaced;
+    return spaced;
 }
 
 int CPSOLASynthesis::transientLength(int index) const
@@ -620,6 +643,7 @@ int CPSOLASynthesis::getInputFramesNeeded() const
     bool inTransient = m_inTransient;
     float extent = static_cast<float>(m_outputEnd - m_outputPosition);
     double estimate = 0.0;
+    double carry = m_periodCarry;
 
     while (outputPosition < loopEnd(grainLength, repeatCount))
     {
@@ -643,7 +667,7 @@ int CPSOLASynthesis::getInputFramesNeeded() const
         }
         else
         {
-            length = tailLength(index, grainLength);
+            length = tailLength(index, grainLength, &carry);
             const double needed = static_cast<double>(length) * m_pitchMargin * m_stretchMargin;
             estimate = std::max(estimate, static_cast<double>(position) + std::trunc(needed) - m_inputEnd);
             inTransient = false;

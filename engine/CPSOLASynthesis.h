@@ -51,7 +51,8 @@ private:
 
     // Pieces of the grain loop that process and the estimate share.
     int nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient) const;
-    int tailLength(int index, int grainLength) const;
+    int tailLength(int index, int grainLength, double* carry) const;
+    int localPeriod(int index, int distance, double* carry) const;
     int transientLength(int index) const;
     int transientSpan(int grainLength, int repeatCount, int lastTransientPosition, int markPosition) const;
     bool startsTransient(int index, bool inTransient) const;
@@ -99,6 +100,8 @@ private:
     float* m_fadeTable = nullptr;
 
     double m_readPosition = 0.0;
+    // What whole-sample grain spacing has left of the marks' mean period.
+    double m_periodCarry = 0.0;
 
     int m_channels;
     int m_inputCapacity;

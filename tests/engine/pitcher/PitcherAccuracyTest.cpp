@@ -124,9 +124,54 @@ double centsOff(const std::vector<float>& out, int from, int count, double f0, i
     return 1200.0 * std::log2(0.5 * (lo + hi) / expected);
 }
 
+double hannMagnitude(const float* x, int count, double cyclesPerSample)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double w = (0.5 - 0.5 * std::cos(2.0 * M_PI * i / count)) * x[i];
+        re += w * std::cos(2.0 * M_PI * cyclesPerSample * i);
+        im -= w * std::sin(2.0 * M_PI * cyclesPerSample * i);
+    }
+    return std::hypot(re, im);
+}
+
+// Error in cents of harmonic k of f0, up to 12 cents either way: high
+// harmonics stand far enough apart to be measured one at a time.
+double upperCentsOff(const std::vector<float>& out, int from, int count, double f0, int k)
+{
+    const float* x = out.data() + from;
+    const double expected = k * f0 / kRate;
+    const double bin = 1.0 / count;
+    double best = expected;
+    double bestMagnitude = 0.0;
+    for (double f = expected * std::pow(2.0, -12.0 / 1200.0); f <= expected * std::pow(2.0, 12.0 / 1200.0); f += bin / 4.0)
+    {
+        const double magnitude = hannMagnitude(x, count, f);
+        if (magnitude > bestMagnitude)
+        {
+            bestMagnitude = magnitude;
+            best = f;
+        }
+    }
+    const double golden = 0.6180339887498949;
+    double lo = best - bin / 2.0;
+    double hi = best + bin / 2.0;
+    while (hi - lo > bin * 1e-4)
+    {
+        const double a = hi - golden * (hi - lo);
+        const double b = lo + golden * (hi - lo);
+        if (hannMagnitude(x, count, a) > hannMagnitude(x, count, b))
+            hi = b;
+        else
+            lo = a;
+    }
+    return 1200.0 * std::log2(0.5 * (lo + hi) / expected);
+}
+
 // The pitch of a harmonic tone and of a vowel comes out as asked, with the
 // formants kept: 50 ms once two analysis windows have passed, and a long stretch
-// later. The lower harmonics carry the pitch.
+// later; a harmonic above the band split as well as a lower one.
 TEST(PitcherAccuracy, EverySemitoneIsShiftedExactly)
 {
     const struct
@@ -134,7 +179,8 @@ TEST(PitcherAccuracy, EverySemitoneIsShiftedExactly)
         double f0;
         bool vowel;
         int harmonic;
-    } tones[] = {{220.0, false, 2}, {160.0, true, 4}};
+        int upperHarmonic;
+    } tones[] = {{220.0, false, 2, 14}, {160.0, true, 4, 16}};
     for (const auto& tone : tones)
     {
         for (int n = -12; n <= 12; ++n)
@@ -148,6 +194,7 @@ TEST(PitcherAccuracy, EverySemitoneIsShiftedExactly)
             SCOPED_TRACE(testing::Message() << (tone.vowel ? "vowel" : "harmonic tone") << " by " << n << " semitones");
             EXPECT_NEAR(centsOff(out, latency + 8192, kRate / 20, f0, tone.harmonic), 0.0, 1.0) << "50 ms after two windows";
             EXPECT_NEAR(centsOff(out, latency + kRate / 4, 16384, f0, tone.harmonic), 0.0, 0.5) << "later";
+            EXPECT_NEAR(upperCentsOff(out, latency + kRate / 4, 32768, f0, tone.upperHarmonic), 0.0, 0.5) << "upper band";
         }
     }
 }

@@ -86,7 +86,7 @@ TEST_F(PSOLAAnalysis, SteadyToneOfPeriod64GivesMarksExactly256Apart)
         for (std::size_t i = 1; i < placed.size(); ++i)
         {
             EXPECT_EQ(placed[i].position, static_cast<int>(i) * 256) << period << " mark " << i;
-            EXPECT_EQ(placed[i].period, 256.0f) << period << " mark " << i;
+            EXPECT_NEAR(placed[i].period, 256.0f, 1e-3f) << period << " mark " << i;
             EXPECT_EQ(placed[i].voicing, 12.0f);
             EXPECT_EQ(placed[i].trackerValue, 0.0f);
         }
@@ -116,7 +116,7 @@ TEST_F(PSOLAAnalysis, OtherPeriodsGiveTheMultipleNearestHalfAWindow)
         {
             const int spacing = placed[i].position - placed[i - 1].position;
             EXPECT_NEAR(spacing, c.spacing, 2) << c.period << " mark " << i;
-            EXPECT_EQ(placed[i].period, static_cast<float>(spacing)) << c.period << " mark " << i;
+            EXPECT_NEAR(placed[i].period, static_cast<float>(spacing), 1.0f) << c.period << " mark " << i;
         }
         const double mean = static_cast<double>(placed.back().position) / static_cast<double>(placed.size() - 1);
         EXPECT_NEAR(mean, c.spacing, 1.0) << c.period;
@@ -136,7 +136,32 @@ TEST_F(PSOLAAnalysis, MarksOfAGlidingToneFollowItsPeriod)
         const double periods = glide.cycles[static_cast<std::size_t>(placed[i].position)] -
                                glide.cycles[static_cast<std::size_t>(placed[i - 1].position)];
         EXPECT_NEAR(periods, 1.0, 0.015) << "mark " << i << " at " << placed[i].position;
-        EXPECT_NEAR(placed[i].period, placed[i].position - placed[i - 1].position, 0.0f);
+        EXPECT_NEAR(placed[i].period, placed[i].position - placed[i - 1].position, 1.0f);
+    }
+}
+
+// Marks lie on whole samples but follow a period that is not one: their
+// distances mix the two nearest whole numbers so that the marks stay on the
+// waveform, which the time stretch's pitch relies on. The tone is what the
+// engine hands the analysis: the harmonics of a voice above 2 kHz.
+TEST_F(PSOLAAnalysis, MarksFollowAFractionalPeriodOnAverage)
+{
+    for (const double period : {200.45, 150.3, 240.62})
+    {
+        create();
+        std::vector<float> tone(65536, 0.0f);
+        for (int k = 1; k * kRate / period < 8000.0; ++k)
+            if (k * kRate / period > 2000.0)
+                for (std::size_t i = 0; i < tone.size(); ++i)
+                    tone[i] += static_cast<float>(0.1 * std::sin(kTwoPi * k * static_cast<double>(i) / period + 0.3 * k * k));
+        feed(tone);
+        const std::vector<PitchMark> placed = allMarks();
+        ASSERT_GT(placed.size(), 100u);
+        const std::size_t first = 10;
+        const std::size_t last = placed.size() - 10;
+        const double mean = static_cast<double>(placed[last].position - placed[first].position) / static_cast<double>(last - first);
+        EXPECT_NEAR(mean, std::round(256.0 / period) * period, 0.02) << period;
+        TearDown();
     }
 }
 
