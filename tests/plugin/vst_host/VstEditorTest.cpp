@@ -161,7 +161,9 @@ protected:
         ASSERT_NE(host.display, nullptr) << "cannot open " << std::getenv("LUMORA_TEST_DISPLAY");
         if (std::system("command -v xdotool > /dev/null") != 0)
             GTEST_SKIP() << "no xdotool";
-        library = dlopen(LUMORA_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        // The library stays loaded for the whole run: unloading it would unload
+        // the FFT library with it, whose planner keeps its memory until then.
+        void* const library = dlopen(LUMORA_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library, nullptr) << dlerror();
         const auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
         ASSERT_NE(entry, nullptr);
@@ -185,8 +187,6 @@ protected:
             dispatch(effMainsChanged, 0, 0);
             dispatch(effClose);
         }
-        if (library != nullptr)
-            dlclose(library);
         takeHostLog();
     }
 
@@ -257,7 +257,6 @@ protected:
     }
 
     HostWindow host;
-    void* library = nullptr;
     AEffect* effect = nullptr;
     bool editorOpen = false;
 };
