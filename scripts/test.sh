@@ -28,7 +28,8 @@ run_on_xvfb() {
     sleep 0.1
   done
   display=":$(head -n1 "$dir/xvfb-display")"
-  for suite in "$dir"/tests/editor/*/editor_*_tests; do
+  for suite in "$dir"/tests/editor/*/editor_*; do
+    [ -f "$suite" ] && [ -x "$suite" ] || continue
     DISPLAY="$display" "$suite" --gtest_brief=1 || status=1
   done
   LUMORA_TEST_DISPLAY="$display" "$dir/tests/plugin/vst_host/plugin_vst_editor_tests" --gtest_brief=1 || status=1
