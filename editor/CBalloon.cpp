@@ -11,6 +11,9 @@ namespace
 // position of one fed with an absurd or missing position.
 constexpr float kMaxScale = 64.0f;
 constexpr float kFarOutside = 1.0e6f;
+// A position read back from a pixel comes back a hair below it once the slider
+// has snapped it; it must land on the same pixel.
+constexpr float kPixelNoise = 1.0e-3f;
 
 float limitedScale(float scale)
 {
@@ -34,7 +37,14 @@ int CBalloon::padPixel(int padSize, float fraction)
     const float pixel = static_cast<float>(padSize - 2 * kPadMargin) * fraction + static_cast<float>(kPadMargin);
     if (std::isnan(pixel))
         return padSize / 2;
-    return static_cast<int>(std::clamp(pixel, -kFarOutside, kFarOutside));
+    return static_cast<int>(std::clamp(pixel + kPixelNoise, -kFarOutside, kFarOutside));
+}
+
+// The centre of a side too short to hold the margins.
+float CBalloon::normalisedPosition(int pixel, int padSize)
+{
+    const int span = padSize - 2 * kPadMargin;
+    return span > 0 ? static_cast<float>(pixel - kPadMargin) / static_cast<float>(span) : 0.5f;
 }
 
 CBalloon::CBalloon(juce::Component& pad) : ownerPad(pad)
@@ -54,6 +64,28 @@ void CBalloon::getCentre(int& x, int& y) const
 {
     x = getX() + getWidth() / 2;
     y = getY() + getHeight() / 2;
+}
+
+void CBalloon::placeAt(juce::Point<float> position, float scale)
+{
+    if (dragging)
+        return;
+    placed = position;
+    setCentreAndSize(padPixel(ownerPad.getWidth(), position.x), padPixel(ownerPad.getHeight(), position.y), scale);
+}
+
+juce::Point<float> CBalloon::getPadPosition() const
+{
+    int cx = 0;
+    int cy = 0;
+    getCentre(cx, cy);
+    return {positionAlong(cx, ownerPad.getWidth(), placed.x), positionAlong(cy, ownerPad.getHeight(), placed.y)};
+}
+
+// A pixel holds many positions: the one the handle was placed at wins while it is there.
+float CBalloon::positionAlong(int centre, int padSize, float placedValue)
+{
+    return centre == padPixel(padSize, placedValue) ? placedValue : normalisedPosition(centre, padSize);
 }
 
 void CBalloon::setLink(bool linked, float offsetPixels)
@@ -81,9 +113,8 @@ void CBalloon::mouseExit(const juce::MouseEvent&)
 
 void CBalloon::mouseDown(const juce::MouseEvent& e)
 {
-    if (e.mods.isAltDown() && !dragging)
-        setBounds(padPixel(ownerPad.getWidth(), 0.5f) - kBaseSize / 2, padPixel(ownerPad.getHeight(), 0.5f) - kBaseSize / 2,
-                  kBaseSize, kBaseSize);
+    if (e.mods.isAltDown())
+        placeAt({0.5f, 0.5f}, 1.0f);
     grabX = e.x - getWidth() / 2;
     grabY = e.y - getHeight() / 2;
     dragger.startDraggingComponent(this, e);

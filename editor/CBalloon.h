@@ -18,8 +18,10 @@ public:
     static constexpr int kPadMargin = 10;
     static constexpr int kBaseSize = 20;
 
-    // The pad pixel of a normalised position along a pad side of `padSize` pixels.
+    // The pad pixel of a normalised position along a pad side of `padSize` pixels,
+    // and the normalised position of a pixel.
     static int padPixel(int padSize, float fraction);
+    static float normalisedPosition(int pixel, int padSize);
 
     explicit CBalloon(juce::Component& pad);
 
@@ -27,6 +29,10 @@ public:
     // under the mouse.
     void setCentreAndSize(int cx, int cy, float scale);
     void getCentre(int& x, int& y) const;
+    // Places the centre at a normalised pad position (x right, y down), which
+    // getPadPosition reports back exactly for as long as the handle keeps its pixel.
+    void placeAt(juce::Point<float> position, float scale);
+    juce::Point<float> getPadPosition() const;
     void setLink(bool linked, float offsetPixels);
     bool isLinked() const { return linkActive; }
     int takeDragState();
@@ -43,6 +49,7 @@ private:
     // Where the grabbed point may go for the mouse at `mouse` in pad pixels.
     juce::Point<float> dragTarget(juce::Point<float> mouse) const;
     juce::Point<float> onLinkLine(float grabbedX) const;
+    static float positionAlong(int centre, int padSize, float placedValue);
 
     juce::Component& ownerPad;
     juce::ComponentDragger dragger;
@@ -52,6 +59,9 @@ private:
     int grabX = 0;
     int grabY = 0;
     float linkOffsetPixels = 0.0f;
+    // Where the handle was placed; a drag leaves it alone, so a drag back to the
+    // start reports the start.
+    juce::Point<float> placed;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CBalloon)
 };

@@ -73,6 +73,8 @@ CLumoraPluginEditor::CLumoraPluginEditor(CLumoraPlugin& processor)
 CLumoraPluginEditor::~CLumoraPluginEditor()
 {
     plugin.removeChangeListener(this);
+    processorGestures.endOpenGestures();
+    tooltipWindow.setLookAndFeel(nullptr);
     setLookAndFeel(nullptr);
 }
 
@@ -80,7 +82,14 @@ void CLumoraPluginEditor::createSkins()
 {
     skins[0] = std::make_unique<CvnlLookAndFeel>();
     skins[1] = std::make_unique<CvnlLookAndFeel2>();
-    setLookAndFeel(skinAt(plugin.colourScheme));
+    setSkin(plugin.colourScheme);
+}
+
+// The tooltips float on the desktop, outside the window, so they are told of the skin too.
+void CLumoraPluginEditor::setSkin(int scheme)
+{
+    setLookAndFeel(skinAt(scheme));
+    tooltipWindow.setLookAndFeel(skinAt(scheme));
 }
 
 CvnlLookAndFeel* CLumoraPluginEditor::skinAt(int scheme) const
@@ -239,7 +248,13 @@ void CLumoraPluginEditor::resized()
                             kResizeCornerSize);
     plugin.uiWidth = width;
     plugin.uiHeight = height;
-    warningPage->setVisible(plugin.isEngineFailed());
+    showEngineState();
+}
+
+void CLumoraPluginEditor::showEngineState()
+{
+    engineFailedShown = plugin.isEngineFailed();
+    warningPage->setVisible(engineFailedShown);
 }
 
 void CLumoraPluginEditor::layoutControls()
@@ -436,7 +451,9 @@ void CLumoraPluginEditor::changeListenerCallback(juce::ChangeBroadcaster* source
 }
 
 // A pad drag moves Pitch and Timbre at once: both host gestures open and close
-// together, linked or not. While linked only Pitch is taken; Timbre follows it.
+// together, linked or not, with the values set in between. A press and release
+// that both came before this message still open the gestures they close. While
+// linked only Pitch is taken; Timbre follows it.
 void CLumoraPluginEditor::padChanged()
 {
     const int dragState = pad->takeDragState();
@@ -444,19 +461,22 @@ void CLumoraPluginEditor::padChanged()
     float x = 0.0f;
     float y = 0.0f;
     pad->getPosition(x, y);
+    if (dragState != CBalloon::kDragNothingNew)
+    {
+        processorGestures.sliderDragStarted(pitchSlider.get());
+        processorGestures.sliderDragStarted(timbreSlider.get());
+    }
+    // A side on which the handle still shows the processor's value is left
+    // alone: taking it back through the pad's arithmetic could move it a step.
+    if (y != 1.0f - plugin.getParameter(kParamPitch))
+        pitchSlider->setValue(1.0f - y, true, true);
+    if (!linked && x != plugin.getParameter(kParamTimbre))
+        timbreSlider->setValue(x, true, true);
     if (dragState == CBalloon::kDragEnded)
     {
         processorGestures.sliderDragEnded(pitchSlider.get());
         processorGestures.sliderDragEnded(timbreSlider.get());
     }
-    else if (dragState == CBalloon::kDragStarted)
-    {
-        processorGestures.sliderDragStarted(pitchSlider.get());
-        processorGestures.sliderDragStarted(timbreSlider.get());
-    }
-    pitchSlider->setValue(1.0f - y, true, false);
-    if (!linked)
-        timbreSlider->setValue(x, true, false);
 }
 
 void CLumoraPluginEditor::buttonClicked(juce::Button* button)
@@ -507,7 +527,7 @@ void CLumoraPluginEditor::unitButtonClicked(CTransparentButton& button)
 
 void CLumoraPluginEditor::selectSkin(int scheme)
 {
-    setLookAndFeel(skinAt(scheme));
+    setSkin(scheme);
     plugin.colourScheme = scheme;
     repaint();
 }
@@ -602,6 +622,10 @@ void CLumoraPluginEditor::timerCallback()
 {
     // Read without a lock: a torn pair only misplaces the handle until the next tick.
     placeHandle(plugin.getParameter(kParamTimbre), plugin.getParameter(kParamPitch), plugin.inputLevel);
+    // The host may prepare again at another rate while the window is open. A
+    // warning the user has double-clicked away stays away until the state changes.
+    if (plugin.isEngineFailed() != engineFailedShown)
+        showEngineState();
     if (juce::Component::getCurrentlyModalComponent() != nullptr)
         dismissForgottenMenus();
 }

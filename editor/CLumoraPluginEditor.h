@@ -38,6 +38,7 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     int getParameterIndexAtPoint(int x, int y) override;
+    juce::TooltipWindow& getTooltipWindow() { return tooltipWindow; }
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void sliderValueChanged(CSlider* slider) override;
@@ -50,6 +51,7 @@ public:
 
 private:
     void createSkins();
+    void setSkin(int scheme);
     void createSkinToggles();
     void createTitleButton();
     void createLinkSwitch();
@@ -62,6 +64,7 @@ private:
     void createPages();
 
     void layoutControls();
+    void showEngineState();
     void refreshFromProcessor();
     void updateInputRangeMenu(int highlightColour, float inputValue);
     void pitchSliderMoved(bool linked);
@@ -107,6 +110,8 @@ private:
     std::unique_ptr<juce::GroupComponent> skinGroup;
     std::array<std::unique_ptr<juce::ToggleButton>, 2> skinToggles;
     int dismissTicks = 0;
+    // The engine state the warning page was last set to.
+    bool engineFailedShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CLumoraPluginEditor)
 };

@@ -4,16 +4,31 @@ CSliderListenerBridge::CSliderListenerBridge(juce::Slider::Listener& listener) :
 
 void CSliderListenerBridge::sliderDragStarted(CSlider* slider)
 {
-    target.sliderDragStarted(&standInFor(*slider));
+    if (openGestures.addIfNotAlreadyThere(slider->getName()))
+        target.sliderDragStarted(&standInFor(slider->getName()));
 }
 
 void CSliderListenerBridge::sliderDragEnded(CSlider* slider)
 {
-    target.sliderDragEnded(&standInFor(*slider));
+    const int open = openGestures.indexOf(slider->getName());
+    if (open < 0)
+        return;
+    openGestures.remove(open);
+    target.sliderDragEnded(&standInFor(slider->getName()));
 }
 
-juce::Slider& CSliderListenerBridge::standInFor(const CSlider& slider)
+void CSliderListenerBridge::endOpenGestures()
 {
-    standIn.setName(slider.getName());
+    while (!openGestures.isEmpty())
+    {
+        const juce::String name = openGestures[0];
+        openGestures.remove(0);
+        target.sliderDragEnded(&standInFor(name));
+    }
+}
+
+juce::Slider& CSliderListenerBridge::standInFor(const juce::String& name)
+{
+    standIn.setName(name);
     return standIn;
 }

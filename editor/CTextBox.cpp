@@ -46,62 +46,7 @@ void CTextBox::lookAndFeelChanged()
 juce::TextEditor* CTextBox::createEditorComponent()
 {
     auto* skin = skinOf(*this);
-    floatingEditor = new CMyEditor(getName(), skin != nullptr ? skin->getMediumFont() : getFont());
-    // On the desktop the editor has no parent to take the skin from.
-    floatingEditor->setLookAndFeel(&getLookAndFeel());
-    return floatingEditor;
-}
-
-// A window of its own keeps the editor whole however the host clips the
-// plug-in's window.
-void CTextBox::editorShown(juce::TextEditor* editor)
-{
-    const auto screenBounds = editor->getScreenBounds();
-    editor->setAlwaysOnTop(true);
-    editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    editor->setBounds(screenBounds);
-}
-
-// The label would place its editor in its own coordinates.
-void CTextBox::resized()
-{
-    if (!keepEditorOverBox())
-        juce::Label::resized();
-}
-
-void CTextBox::moved()
-{
-    keepEditorOverBox();
-}
-
-bool CTextBox::keepEditorOverBox()
-{
-    if (floatingEditor == nullptr || !floatingEditor->isOnDesktop())
-        return false;
-    floatingEditor->setBounds(getScreenBounds());
-    return true;
-}
-
-void CTextBox::editorAboutToBeHidden(juce::TextEditor*)
-{
-    floatingEditor = nullptr;
-}
-
-// The box is modal while it is edited; its floating editor is no child of it
-// and must still get the keys and clicks.
-bool CTextBox::canModalEventBeSentToComponent(const juce::Component* target)
-{
-    const bool toEditor = floatingEditor != nullptr && (target == floatingEditor || floatingEditor->isParentOf(target));
-    return toEditor || juce::Label::canModalEventBeSentToComponent(target);
-}
-
-// The box never holds the focus while its editor floats, so a change ends the
-// edit only when the editor has lost the focus too. Floating the editor takes the
-// focus away and gives it back, and that passing loss must not end the edit.
-void CTextBox::textEditorTextChanged(juce::TextEditor& editor)
-{
-    if (!editor.hasKeyboardFocus(true))
-        juce::Label::textEditorTextChanged(editor);
+    return new CMyEditor(getName(), skin != nullptr ? skin->getMediumFont() : getFont());
 }
 
 void CTextBox::paint(juce::Graphics& g)
@@ -129,7 +74,7 @@ void CTextBox::paintText(juce::Graphics& g, float corner) const
     paintOutline(g, corner, isMouseOver() ? 1.0f : 0.5f);
 }
 
-// Shows where the floating editor is transparent.
+// Shows where the box's editor is transparent.
 void CTextBox::paintEditingFill(juce::Graphics& g, juce::Colour accent, float corner) const
 {
     const auto w = static_cast<float>(getWidth());

@@ -2,13 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class CMyEditor;
 class CSlider;
 
-// A value box: a one-line label that a click edits in place. Its text editor
-// floats above everything as a temporary window of its own over the box, and the
-// box stays modal until the edit ends (Return, Escape, a click elsewhere or the
-// editor losing the focus). The mouse wheel moves the linked slider.
+// A value box: a one-line label that a click edits in place. Its text editor is
+// a child laid over the box inside the plug-in's window, so it is drawn with the
+// window and moves with it. While the edit lasts, a click elsewhere ends it, as
+// do Return, Escape and a loss of focus; no modal loop runs. The mouse wheel
+// moves the linked slider.
 class CTextBox : public juce::Label
 {
 public:
@@ -20,24 +20,15 @@ public:
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void lookAndFeelChanged() override;
     void paint(juce::Graphics& g) override;
-    bool canModalEventBeSentToComponent(const juce::Component* target) override;
 
 protected:
     juce::TextEditor* createEditorComponent() override;
-    void editorShown(juce::TextEditor* editor) override;
-    void editorAboutToBeHidden(juce::TextEditor* editor) override;
-    void resized() override;
-    void moved() override;
-    void textEditorTextChanged(juce::TextEditor& editor) override;
 
 private:
-    // Whether there is a floating editor, now placed over the box.
-    bool keepEditorOverBox();
     void paintText(juce::Graphics& g, float corner) const;
     void paintEditingFill(juce::Graphics& g, juce::Colour accent, float corner) const;
     void paintOutline(juce::Graphics& g, float corner, float alpha) const;
 
-    CMyEditor* floatingEditor = nullptr;
     CSlider* linkedSlider = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CTextBox)

@@ -13,14 +13,6 @@ constexpr float kFlashLengthMs = 250.0f;
 constexpr float kCornerSize = 10.0f;
 constexpr float kThinStroke = 1.25f;
 
-// The normalised position of a handle centre along a pad side; the centre of
-// a side too short to hold the margins.
-float normalisedPosition(int centre, int padSize)
-{
-    const int span = padSize - 2 * CBalloon::kPadMargin;
-    return span > 0 ? static_cast<float>(centre - CBalloon::kPadMargin) / static_cast<float>(span) : 0.5f;
-}
-
 juce::Rectangle<float> frameArea(float width, float height)
 {
     return {0.5f, 0.5f, width - 1.0f, height - 1.0f};
@@ -29,7 +21,8 @@ juce::Rectangle<float> frameArea(float width, float height)
 
 CTwoDimField::CTwoDimField() : handle(std::make_unique<CBalloon>(*this))
 {
-    setOpaque(!juce::Desktop::canUseSemiTransparentWindows());
+    // The rounded corners show the window behind them.
+    setOpaque(false);
     // The frame is drawn stronger while the mouse is over the pad.
     setRepaintsOnMouseActivity(true);
     addAndMakeVisible(*handle);
@@ -42,16 +35,14 @@ CTwoDimField::~CTwoDimField() = default;
 
 void CTwoDimField::setPosition(float x, float y, float level)
 {
-    handle->setCentreAndSize(CBalloon::padPixel(getWidth(), x), CBalloon::padPixel(getHeight(), y), level + 1.0f);
+    handle->placeAt({x, y}, level + 1.0f);
 }
 
 void CTwoDimField::getPosition(float& x, float& y) const
 {
-    int cx = 0;
-    int cy = 0;
-    handle->getCentre(cx, cy);
-    x = normalisedPosition(cx, getWidth());
-    y = normalisedPosition(cy, getHeight());
+    const auto position = handle->getPadPosition();
+    x = position.x;
+    y = position.y;
 }
 
 int CTwoDimField::takeDragState()
@@ -120,7 +111,7 @@ void CTwoDimField::mouseDown(const juce::MouseEvent& e)
     const bool centre = e.mods.isAltDown();
     const float fx = centre ? 0.5f : e.position.x / static_cast<float>(getWidth());
     const float fy = centre ? 0.5f : e.position.y / static_cast<float>(getHeight());
-    handle->setCentreAndSize(CBalloon::padPixel(getWidth(), fx), CBalloon::padPixel(getHeight(), fy), 1.0f);
+    handle->placeAt({fx, fy}, 1.0f);
     sendChangeMessage();
 }
 

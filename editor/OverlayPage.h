@@ -9,11 +9,12 @@
 // from the page's bottom edge.
 namespace OverlayPage
 {
-// Opacity, tooltip and focus handling common to both pages.
+// Tooltip and focus handling common to both pages. The wash lets the controls
+// show faintly through, so a page is never opaque.
 template <typename Page>
 void setUp(Page& page)
 {
-    page.setOpaque(!juce::Desktop::canUseSemiTransparentWindows());
+    page.setOpaque(false);
     page.setTooltip(uiText::kPageTooltip);
     page.setFocusContainerType(juce::Component::FocusContainerType::focusContainer);
 }

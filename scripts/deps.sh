@@ -8,6 +8,7 @@ packages=(
   juce-modules-source fst-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libcurl4-openssl-dev
+  xvfb xdotool
   gcc-multilib g++-multilib
   libfftw3-dev:i386 libgtest-dev:i386 libgmock-dev:i386
 )

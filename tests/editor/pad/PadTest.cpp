@@ -2,6 +2,8 @@
 
 #include "editor/CTwoDimField.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int kPadWidth = 408;
@@ -94,6 +96,49 @@ TEST_F(PadTest, PitchAndTimbreReadBackWithinOnePixel)
         const auto read = timbreAndPitch();
         EXPECT_NEAR(read.x, timbre, 1.0f / (kPadWidth - 20)) << "timbre " << timbre;
         EXPECT_NEAR(read.y, pitch, 1.0f / (kPadHeight - 20)) << "pitch " << pitch;
+    }
+}
+
+// A pixel holds a range of positions: the one the handle was placed at is read
+// back exactly while the handle keeps that pixel, and the pixel's own otherwise.
+TEST_F(PadTest, PlacedPositionReadsBackExactlyUntilTheHandleLeavesItsPixel)
+{
+    pad.setLink(false, 0.0f);
+    const float placed[][2] = {{0.702350f, 0.297650f}, {0.5f, 0.5f}, {0.0001f, 0.9999f}, {0.123457f, 0.876543f}};
+    for (const auto& p : placed)
+    {
+        pad.setPosition(p[0], p[1], 0.3f);
+        float x = 0.0f;
+        float y = 0.0f;
+        pad.getPosition(x, y);
+        EXPECT_EQ(x, p[0]);
+        EXPECT_EQ(y, p[1]);
+
+        // Dragged away and back to where it was pressed: the placed position again.
+        const auto c = centre().toFloat();
+        press(c);
+        dragTo(c + juce::Point<float>(31.0f, -17.0f));
+        pad.getPosition(x, y);
+        EXPECT_EQ(x, (static_cast<float>(centre().x) - 10.0f) / 388.0f);
+        EXPECT_EQ(y, (static_cast<float>(centre().y) - 10.0f) / 383.0f);
+        dragTo(c);
+        release();
+        pad.getPosition(x, y);
+        EXPECT_EQ(x, p[0]);
+        EXPECT_EQ(y, p[1]);
+    }
+}
+
+// A value read back from a pixel and rounded to the slider's step by the editor
+// lands on the same pixel again.
+TEST_F(PadTest, APixelsOwnPositionSteppedBySlidersPlacesTheHandleOnIt)
+{
+    for (int pixel = 10; pixel <= 393; ++pixel)
+    {
+        const float y = (static_cast<float>(pixel) - 10.0f) / 383.0f;
+        const float pitch = static_cast<float>(std::round((1.0 - static_cast<double>(y)) * 1.0e6) / 1.0e6);
+        pad.setPosition(0.5f, 1.0f - pitch, 0.0f);
+        EXPECT_EQ(centre().y, pixel);
     }
 }
 

@@ -91,7 +91,7 @@ TEST_F(TextBoxTest, BoxIsEditedOnASingleClickAndTakesTheSkinsColours)
     }
 }
 
-TEST_F(TextBoxTest, EditorFloatsOverTheBoxWithTheTextSelectedAndOnlyItReceivesInput)
+TEST_F(TextBoxTest, EditorLiesOverTheBoxInsideTheWindowWithTheTextSelected)
 {
     box.showEditor();
     auto* editor = dynamic_cast<CMyEditor*>(box.getCurrentTextEditor());
@@ -99,10 +99,8 @@ TEST_F(TextBoxTest, EditorFloatsOverTheBoxWithTheTextSelectedAndOnlyItReceivesIn
     EXPECT_TRUE(box.isBeingEdited());
 
     EXPECT_EQ(editor->getName(), "kTbPitch");
-    EXPECT_TRUE(editor->isOnDesktop());
-    EXPECT_TRUE(editor->isAlwaysOnTop());
-    ASSERT_NE(editor->getPeer(), nullptr);
-    EXPECT_NE(editor->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary, 0);
+    EXPECT_EQ(editor->getParentComponent(), &box);
+    EXPECT_FALSE(editor->isOnDesktop());
     EXPECT_EQ(editor->getScreenBounds(), box.getScreenBounds());
     EXPECT_FALSE(editor->isOpaque());
     EXPECT_EQ(editor->getText(), "+0.00");
@@ -112,9 +110,7 @@ TEST_F(TextBoxTest, EditorFloatsOverTheBoxWithTheTextSelectedAndOnlyItReceivesIn
     EXPECT_EQ(&editor->getLookAndFeel(), &skins.light);
     EXPECT_TRUE(editor->findColour(juce::TextEditor::backgroundColourId) == juce::Colour(0xFFFFA500));
 
-    box.setBounds(20, 450, 66, 24);
-    EXPECT_EQ(editor->getScreenBounds(), box.getScreenBounds()) << "follows the box";
-
+    // A click elsewhere in the window ends the edit; the editor itself takes clicks.
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), &box);
     EXPECT_FALSE(editor->isCurrentlyBlockedByAnotherModalComponent());
     EXPECT_TRUE(neighbour.isCurrentlyBlockedByAnotherModalComponent());
@@ -125,6 +121,52 @@ TEST_F(TextBoxTest, EditorFloatsOverTheBoxWithTheTextSelectedAndOnlyItReceivesIn
     EXPECT_EQ(box.getText(), "+0.00");
     EXPECT_TRUE(edits.empty());
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+// The host moves its window, or the window is laid out again, while the user types.
+TEST_F(TextBoxTest, EditorStaysOverItsBoxWhenTheWindowOrTheBoxMoves)
+{
+    window.setTopLeftPosition(300, 200);
+    box.showEditor();
+    juce::TextEditor* editor = box.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    const struct
+    {
+        juce::Point<int> windowAt;
+        juce::Rectangle<int> boxBounds;
+        juce::Rectangle<int> onScreen;
+    } moves[] = {
+        {{300, 200}, {12, 455, 66, 24}, {312, 655, 66, 24}},
+        {{710, 90}, {12, 455, 66, 24}, {722, 545, 66, 24}},
+        {{710, 90}, {20, 430, 80, 30}, {730, 520, 80, 30}},
+        {{-40, 0}, {20, 430, 80, 30}, {-20, 430, 80, 30}},
+    };
+    for (const auto& m : moves)
+    {
+        window.setTopLeftPosition(m.windowAt);
+        box.setBounds(m.boxBounds);
+        EXPECT_EQ(box.getScreenBounds(), m.onScreen);
+        EXPECT_EQ(editor->getScreenBounds(), m.onScreen);
+    }
+}
+
+TEST_F(TextBoxTest, TypedTextIsDrawnWithTheBoxInBothSkins)
+{
+    for (const int scheme : {0, 1})
+    {
+        useSkin(scheme);
+        box.showEditor();
+        ASSERT_NE(box.getCurrentTextEditor(), nullptr);
+        box.getCurrentTextEditor()->setText("-12.00", false);
+        box.getCurrentTextEditor()->setHighlightedRegion({});
+        const auto typing = paintedImage(box);
+        const auto text = box.getCurrentTextEditor()->findColour(juce::TextEditor::textColourId);
+        EXPECT_GT(countPixelsNear(typing, {4, 3, 58, 18}, text, 60), 15) << "scheme " << scheme;
+        // The orange field of the editor fills the box.
+        const auto middle = typing.getPixelAt(60, 12);
+        EXPECT_GT(middle.getRed(), middle.getBlue() + 60) << "scheme " << scheme;
+        box.hideEditor(true);
+    }
 }
 
 // Without a screen the editor never holds the keyboard focus here, so every

@@ -66,18 +66,19 @@ TEST(WarningPageText, AsksForARateAboveTheEnginesMinimumOnTwoLines)
     EXPECT_EQ(warning.getJustification(), juce::Justification(juce::Justification::centred));
 }
 
+// The pages are children of the plug-in's window: their wash lets the controls
+// show through whether or not the desktop can show transparent windows.
 TEST(PageSetUp, TooltipFocusAndOpacity)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     CAboutPage about;
     CSampleFreqWarningPage warning;
-    const bool opaque = !juce::Desktop::canUseSemiTransparentWindows();
 
     for (juce::Component* page : {static_cast<juce::Component*>(&about), static_cast<juce::Component*>(&warning)})
     {
         EXPECT_EQ(dynamic_cast<juce::SettableTooltipClient*>(page)->getTooltip(), "double-click me to return to plugin");
         EXPECT_TRUE(page->isFocusContainer());
-        EXPECT_EQ(page->isOpaque(), opaque);
+        EXPECT_FALSE(page->isOpaque());
     }
 }
 

@@ -1,0 +1,329 @@
+// The built library's editor in a raw VST 2.4 host on a real X display, driven
+// with real mouse and keyboard events (xdotool) and read back through the host.
+// They take the mouse, so they run only on the display that LUMORA_TEST_DISPLAY
+// names (the test command starts an Xvfb for them) and skip without one.
+#include "pluginterfaces/vst2.x/aeffectx.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int kEditorWidth = 580;
+constexpr int kEditorHeight = 508;
+
+// What the host was told, as "begin <i>", "end <i>" and "set <i>".
+std::mutex logMutex;
+std::vector<std::string> hostLog;
+
+t_fstPtrInt hostCallback(AEffect*, int opcode, int index, t_fstPtrInt, void*, float)
+{
+    const char* entry = opcode == audioMasterBeginEdit ? "begin " : opcode == audioMasterEndEdit ? "end " : opcode == audioMasterAutomate ? "set " : nullptr;
+    if (entry != nullptr)
+    {
+        const std::lock_guard<std::mutex> lock(logMutex);
+        hostLog.push_back(entry + std::to_string(index));
+    }
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+std::vector<std::string> takeHostLog()
+{
+    const std::lock_guard<std::mutex> lock(logMutex);
+    std::vector<std::string> taken;
+    taken.swap(hostLog);
+    return taken;
+}
+
+// A host's toolkit reports X errors instead of exiting: on a server without a
+// window manager, properties that only a window manager sets are missing.
+int reportXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The host's own top-level window, made as a toolkit makes one (with the window
+// manager protocols it answers), into which the plug-in's editor is embedded.
+class HostWindow
+{
+public:
+    HostWindow()
+    {
+        const char* const name = std::getenv("LUMORA_TEST_DISPLAY");
+        if (name == nullptr)
+            return;
+        // A server resets, refusing connections for a moment, when its last client leaves.
+        for (int attempt = 0; attempt < 50 && display == nullptr; ++attempt)
+            if ((display = XOpenDisplay(name)) == nullptr)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (display == nullptr)
+            return;
+        // The plug-in and xdotool find the display where a host's do.
+        setenv("DISPLAY", name, 1);
+        XSetErrorHandler(reportXError);
+        const int screen = DefaultScreen(display);
+        window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kEditorWidth, kEditorHeight, 0,
+                                     BlackPixel(display, screen), BlackPixel(display, screen));
+        Atom protocols[] = {XInternAtom(display, "WM_DELETE_WINDOW", False), XInternAtom(display, "WM_TAKE_FOCUS", False),
+                            XInternAtom(display, "_NET_WM_PING", False)};
+        XSetWMProtocols(display, window, protocols, 3);
+        XMapWindow(display, window);
+        XSync(display, False);
+    }
+    ~HostWindow()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+
+    // The window's top left on the screen.
+    void origin(int& x, int& y) const
+    {
+        ::Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    }
+
+    void moveTo(int x, int y)
+    {
+        XMoveWindow(display, window, x, y);
+        XSync(display, False);
+    }
+
+    // The pixel as the screen shows it now.
+    unsigned long pixelAt(int x, int y) const
+    {
+        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    // The one window shown on the desktop over the host's: a tooltip.
+    XImage* tooltipImage() const
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        XImage* image = nullptr;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count && image == nullptr; ++i)
+        {
+            XWindowAttributes a;
+            if (children[i] != window && XGetWindowAttributes(display, children[i], &a) != 0
+                && a.map_state == IsViewable && a.override_redirect)
+                image = XGetImage(display, children[i], 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return image;
+    }
+
+    // Keeps the host's own event queue drained, as a host's loop does.
+    void drain()
+    {
+        while (XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+    }
+
+    Display* display = nullptr;
+    ::Window window = 0;
+};
+
+using EntryPoint = AEffect* (*)(audioMasterCallback);
+
+class EditorInHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("LUMORA_TEST_DISPLAY") == nullptr)
+            GTEST_SKIP() << "no test display in LUMORA_TEST_DISPLAY";
+        ASSERT_NE(host.display, nullptr) << "cannot open " << std::getenv("LUMORA_TEST_DISPLAY");
+        if (std::system("command -v xdotool > /dev/null") != 0)
+            GTEST_SKIP() << "no xdotool";
+        // The library stays loaded for the whole run: unloading it would unload
+        // the FFT library with it, whose planner keeps its memory until then.
+        void* const library = dlopen(LUMORA_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        const auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
+        ASSERT_NE(entry, nullptr);
+        effect = entry(hostCallback);
+        ASSERT_NE(effect, nullptr);
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effSetBlockSize, 0, 512);
+        dispatch(effMainsChanged, 0, 1);
+        ASSERT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(host.window)), 1);
+        editorOpen = true;
+        idle(500);
+    }
+
+    void TearDown() override
+    {
+        if (editorOpen)
+            dispatch(effEditClose);
+        if (effect != nullptr)
+        {
+            dispatch(effMainsChanged, 0, 0);
+            dispatch(effClose);
+        }
+        takeHostLog();
+    }
+
+    t_fstPtrInt dispatch(int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    // The host's idle calls, which run the editor's messages on this thread.
+    void idle(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            dispatch(effEditIdle);
+            host.drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // One xdotool command, then the idle calls that let the editor take its events.
+    void xdotool(const std::string& arguments)
+    {
+        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+        idle(300);
+    }
+
+    std::string at(int x, int y) const
+    {
+        int ox = 0;
+        int oy = 0;
+        host.origin(ox, oy);
+        return std::to_string(ox + x) + " " + std::to_string(oy + y);
+    }
+
+    unsigned long pixel(int x, int y) const
+    {
+        int ox = 0;
+        int oy = 0;
+        host.origin(ox, oy);
+        return host.pixelAt(ox + x, oy + y);
+    }
+
+    // Pixels darker than a quarter in every channel within an editor area.
+    int darkPixels(int x, int y, int width, int height) const
+    {
+        int count = 0;
+        for (int j = y; j < y + height; ++j)
+            for (int i = x; i < x + width; ++i)
+            {
+                const unsigned long p = pixel(i, j);
+                count += ((p >> 16) & 0xFF) < 64 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64 ? 1 : 0;
+            }
+        return count;
+    }
+
+    std::string parameterText(int index)
+    {
+        char text[64] = {};
+        dispatch(effGetParamDisplay, index, 0, text);
+        return text;
+    }
+
+    // The about page covers the window at every opening; a double-click hides it.
+    void dismissAboutPage()
+    {
+        xdotool("mousemove " + at(290, 200) + " click --repeat 2 --delay 60 1");
+    }
+
+    HostWindow host;
+    AEffect* effect = nullptr;
+    bool editorOpen = false;
+};
+
+TEST_F(EditorInHost, TypedValueReachesTheHostAndTheBoxEditorIsDrawnAndFollowsTheWindow)
+{
+    dismissAboutPage();
+    // The pad's rounded corners show the window's background, never black.
+    for (const auto& corner : {std::pair<int, int>{86, 44}, {493, 44}, {86, 446}, {493, 446}})
+        EXPECT_NE(pixel(corner.first, corner.second), 0u) << corner.first << "," << corner.second;
+
+    takeHostLog();
+    xdotool("mousemove " + at(45, 467) + " click 1");
+    // The box's editor is drawn while it is open: orange field, no black corners.
+    const unsigned long field = pixel(60, 467);
+    EXPECT_GT((field >> 16) & 0xFF, (field & 0xFF) + 60) << std::hex << field;
+    for (const auto& corner : {std::pair<int, int>{12, 455}, {77, 455}, {12, 478}, {77, 478}})
+        EXPECT_NE(pixel(corner.first, corner.second), 0u) << corner.first << "," << corner.second;
+
+    // The host moves its window while the user types: the editor goes with it,
+    // showing its selected text over the box.
+    host.moveTo(40, 30);
+    idle(300);
+    EXPECT_GT(darkPixels(16, 459, 34, 16), 20);
+
+    xdotool("type --delay 40 -- -5");
+    xdotool("key Return");
+    EXPECT_NEAR(effect->getParameter(effect, 0), (-5.0f / 12.0f + 1.0f) / 2.0f, 1e-6f);
+    EXPECT_EQ(parameterText(0), "-5.00");
+    const auto log = takeHostLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "set 0"), log.end());
+}
+
+TEST_F(EditorInHost, ClicksOnTheHandleChangeNothingAndItsGesturesBalance)
+{
+    dismissAboutPage();
+    effect->setParameter(effect, 0, 0.70235f);
+    effect->setParameter(effect, 1, 0.80235f);
+    idle(300);
+    const float pitch = effect->getParameter(effect, 0);
+    const float timbre = effect->getParameter(effect, 1);
+    takeHostLog();
+    // The handle's centre on the 408 x 403 pad at (86, 44).
+    const int x = 86 + static_cast<int>(388.0f * timbre + 10.001f);
+    const int y = 44 + static_cast<int>(383.0f * (1.0f - pitch) + 10.001f);
+    for (int n = 0; n < 5; ++n)
+        xdotool("mousemove " + at(x, y) + " click 1");
+    EXPECT_EQ(effect->getParameter(effect, 0), pitch);
+    EXPECT_EQ(effect->getParameter(effect, 1), timbre);
+    const auto log = takeHostLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "begin 0"), 5);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "end 0"), 5);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "set 0"), 0);
+}
+
+// The tooltip floats on the desktop as a window of its own; the light skin draws
+// it white in a 0x555555 frame, where the default look is a dark bubble.
+TEST_F(EditorInHost, TooltipIsDrawnByTheSkin)
+{
+    dismissAboutPage();
+    xdotool("mousemove " + at(290, 480));
+    idle(1500);
+    XImage* tip = host.tooltipImage();
+    ASSERT_NE(tip, nullptr) << "no tooltip shown";
+    EXPECT_EQ(XGetPixel(tip, 0, 0) & 0xFFFFFF, 0x555555u);
+    EXPECT_EQ(XGetPixel(tip, tip->width / 2, tip->height - 1) & 0xFFFFFF, 0x555555u);
+    EXPECT_EQ(XGetPixel(tip, 2, 2) & 0xFFFFFF, 0xFFFFFFu);
+    XDestroyImage(tip);
+}
+} // namespace
