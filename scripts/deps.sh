@@ -11,6 +11,7 @@ packages=(
   xvfb xdotool
   gcc-multilib g++-multilib
   libfftw3-dev:i386 libgtest-dev:i386 libgmock-dev:i386
+  libasound2-dev:i386 libfreetype-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +20,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  # The 32-bit build's libraries come from Debian's multiarch.
+  # The 32-bit build's libraries come from Debian's multiarch. Multiarch needs
+  # equal versions, so apt may bring some amd64 libraries to the current point
+  # release beside their i386 twins; it removes nothing.
   dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -3,10 +3,12 @@
 # release build, everything under the address and undefined-behaviour
 # sanitizers, the foundation's and the processor's threading under the thread
 # sanitizer, the editor on a real X server (Xvfb), and the 32-bit (i386) build
-# of the DSP libraries.
+# of the DSP libraries and the plug-in.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
+# Compiler cache hits in any checkout of the tree.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 bash "$root/scripts/deps.sh"
 
 configure_build() {
@@ -53,8 +55,9 @@ configure_build build -DCMAKE_BUILD_TYPE=Release
 run_on_xvfb build
 
 # The 32-bit build of the DSP libraries and their suites, with its own probe
-# and levels. Its generic phase wrap is the x87 kernel of its level 1, which
-# the 64-bit generic wrap's bit-pattern test does not describe.
+# and levels, and the 32-bit plug-in in the raw VST host, its output compared
+# with the 64-bit plug-in's. Its generic phase wrap is the x87 kernel of its
+# level 1, which the 64-bit generic wrap's bit-pattern test does not describe.
 configure_build build-i386 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DLUMORA_PLUGIN=OFF -DLUMORA_BENCH=OFF
+  -DLUMORA_BENCH=OFF -DLUMORA_VST_RENDER_64="$root/build/tests/plugin/vst_host/plugin_vst_render"
 (cd "$root/build-i386" && ctest -j"$jobs" --output-on-failure -E '^PackedSpectrum\.WrapPhaseKeepsItsStepOrderBitForBit$')
