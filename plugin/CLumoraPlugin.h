@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CTBuffer.h"
+#include "plugin/CDelayedBypass.h"
 #include "plugin/CvnlAudioProcessor.h"
 #include "plugin/ParameterTables.h"
 #include "plugin/PluginParameter.h"
@@ -29,6 +30,9 @@ public:
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Everything runs as in processBlock; the output is the input delayed by
+    // the reported latency.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     const juce::String getInputChannelName(int index) const override { return juce::String(index + 1); }
@@ -95,6 +99,7 @@ private:
     void handleNoteOff(int note);
     void handlePitchWheel(int position);
     void setPitchFactorNotifyingHost(float factor);
+    void runEngine(float** channels, int numChannels, int frames);
     void meterInput(float* const* channels, int numChannels, int frames);
     void applyLinkLimits(int index);
     void applyLink();
@@ -112,5 +117,7 @@ private:
     int lastMidiNote = -1;
     std::atomic<bool> engineFailed{false};
     juce::CriticalSection parameterLock;
+    CDelayedBypass bypass;
+    bool bypassedBlock = false;
 };
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
