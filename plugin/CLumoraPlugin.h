@@ -2,6 +2,7 @@
 
 #include "foundation/CTBuffer.h"
 #include "plugin/CDelayedBypass.h"
+#include "plugin/CHostValueSync.h"
 #include "plugin/CvnlAudioProcessor.h"
 #include "plugin/ParameterTables.h"
 #include "plugin/PluginParameter.h"
@@ -94,6 +95,8 @@ public:
     std::atomic<bool> midiActivity{false};
 
 private:
+    friend class CHostValueSync;
+
     void handleMidi(const juce::MidiBuffer& midi);
     void handleNoteOn(int note);
     void handleNoteOff(int note);
@@ -119,5 +122,6 @@ private:
     juce::CriticalSection parameterLock;
     CDelayedBypass bypass;
     bool bypassedBlock = false;
+    CHostValueSync hostValueSync{*this};
 };
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
