@@ -149,6 +149,7 @@ void CLumoraPlugin::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce:
 // new start-up.
 void CLumoraPlugin::runEngine(float** channels, int numChannels, int frames)
 {
+    // Without the delay line (memory ran out) the engine's output stands.
     if (bypass.maxFrames() == 0)
     {
         pitcher->process(channels, frames, channels);

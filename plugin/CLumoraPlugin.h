@@ -95,6 +95,7 @@ public:
     std::atomic<bool> midiActivity{false};
 
 private:
+    // It tells the host through the processor's own listener calls.
     friend class CHostValueSync;
 
     void handleMidi(const juce::MidiBuffer& midi);
