@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metering/OversampledPeaks.h"
+#include "metering/SamplePeakFloor.h"
 
 #include "foundation/VnlStatus.h"
 
@@ -9,7 +10,8 @@ class CFastResample;
 namespace vMetering
 {
 // Estimates the peak between samples by Hermite interpolation at a free
-// oversampled rate.
+// oversampled rate, each frame's estimate raised to at least its sample's
+// magnitude. Its accuracy is stated with the meter type that uses it.
 class FastTruePeakDetector
 {
 public:
@@ -30,5 +32,6 @@ private:
     CFastResample* m_resampler = nullptr;
     float m_step = 1.0f;
     OversampledPeaks m_peaks;
+    SamplePeakFloor m_floor;
 };
 } // namespace vMetering

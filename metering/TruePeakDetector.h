@@ -1,6 +1,7 @@
 #pragma once
 
 #include "metering/OversampledPeaks.h"
+#include "metering/SamplePeakFloor.h"
 
 #include "foundation/VnlStatus.h"
 
@@ -9,7 +10,9 @@ class CSimpleUpsample;
 namespace vMetering
 {
 // Estimates the peak between samples by polyphase FIR oversampling: by 4, or
-// by 6 below 44100 Hz.
+// by 6 below 44100 Hz. The oversampled grid lies half a step off the input
+// samples, so each frame's estimate is raised to at least its sample's
+// magnitude.
 class TruePeakDetector
 {
 public:
@@ -31,5 +34,6 @@ public:
 private:
     CSimpleUpsample* m_upsampler = nullptr;
     OversampledPeaks m_peaks;
+    SamplePeakFloor m_floor;
 };
 } // namespace vMetering

@@ -52,7 +52,11 @@ private:
     ChannelBuffers m_buffers;
 };
 
-// Hermite interpolation at 4.13 times the rate.
+// Hermite interpolation at 4.13 times the rate, never below the sample peak.
+// Cheap but coarse: a steady full-scale sine whose crest falls midway between
+// two samples reads 1.07 dB low at fs/4 (1.06 dB at fs/3), 0.23 dB at fs/6,
+// 0.07 dB at fs/8 and under 0.02 dB from fs/12 down. The FIR meter below
+// stays within 0.34 dB of such crests.
 using CFastTruePeakMeteringAdapter = TruePeakMeteringAdapter<FastTruePeakDetector>;
 // Polyphase FIR oversampling by 4, or by 6 below 44100 Hz.
 using CTruePeakMeteringAdapter = TruePeakMeteringAdapter<TruePeakDetector>;

@@ -16,6 +16,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 namespace
 {
 constexpr int kMaxChannels = 8;
+// Longer host blocks reach the engine in pieces of this size.
+constexpr int kMaxEngineFrames = 8192;
 constexpr float kLog2E = 1.442695f;
 // +120 dBFS: no real signal comes near it, and sums and squares of samples
 // below it stay far from the float range inside the engine.
@@ -132,6 +134,7 @@ void CLumoraPlugin::prepareToPlay(double sampleRate, int)
     pitcher->setFormantFactor(parameters[kParamTimbre].plainValue);
     pitcher->setEnvelopeOrder(static_cast<int>(parameters[kParamInput].plainValue + 0.1f));
     setLatencySamples(pitcher->getLatency());
+    bypass.prepare(juce::jmin(getTotalNumInputChannels(), kMaxChannels), pitcher->getLatency(), kMaxEngineFrames, sampleRate);
     engineFailed = false;
     suspendProcessing(false);
     meterBlockSize = juce::roundToInt(sampleRate * 100.0 / 1000.0 + 0.5);
@@ -147,6 +150,7 @@ void CLumoraPlugin::releaseResources()
         const juce::ScopedLock lock(parameterLock);
         destroyObject(&pitcher);
     }
+    bypass.release();
     meterBlockSize = 0;
     meterBuffer.clear();
 }
@@ -166,11 +170,39 @@ void CLumoraPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
         }
         meterInput(channels, inputs, frames);
         if (pitcher != nullptr && inputs > 0)
-            pitcher->process(channels, frames, channels);
+            runEngine(channels, inputs, frames);
     }
     // Whatever the buffer holds beyond the inputs is output only.
     for (int c = inputs; c < buffer.getNumChannels(); ++c)
         buffer.clear(c, 0, frames);
+}
+
+void CLumoraPlugin::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedValueSetter<bool> bypassing(bypassedBlock, true);
+    processBlock(buffer, midi);
+}
+
+// The engine runs whether bypassed or not, so that switching back needs no
+// new start-up.
+void CLumoraPlugin::runEngine(float** channels, int numChannels, int frames)
+{
+    // Without the delay line (memory ran out) the engine's output stands.
+    if (bypass.maxFrames() == 0)
+    {
+        pitcher->process(channels, frames, channels);
+        return;
+    }
+    for (int start = 0; start < frames; start += bypass.maxFrames())
+    {
+        const int count = juce::jmin(frames - start, bypass.maxFrames());
+        float* piece[kMaxChannels] = {};
+        for (int c = 0; c < numChannels; ++c)
+            piece[c] = channels[c] + start;
+        bypass.keepInput(piece, numChannels, count);
+        pitcher->process(piece, count, piece);
+        bypass.mixOutput(piece, numChannels, count, bypassedBlock);
+    }
 }
 
 void CLumoraPlugin::meterInput(float* const* channels, int numChannels, int frames)

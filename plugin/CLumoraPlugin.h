@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/CTBuffer.h"
+#include "plugin/CDelayedBypass.h"
+#include "plugin/CHostValueSync.h"
 #include "plugin/CvnlAudioProcessor.h"
 #include "plugin/ParameterTables.h"
 #include "plugin/PluginParameter.h"
@@ -29,6 +31,9 @@ public:
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Everything runs as in processBlock; the output is the input delayed by
+    // the reported latency.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     const juce::String getInputChannelName(int index) const override { return juce::String(index + 1); }
@@ -91,11 +96,15 @@ public:
     std::atomic<bool> midiActivity{false};
 
 private:
+    // It tells the host through the processor's own listener calls.
+    friend class CHostValueSync;
+
     void handleMidi(const juce::MidiBuffer& midi);
     void handleNoteOn(int note);
     void handleNoteOff(int note);
     void handlePitchWheel(int position);
     void setPitchFactorNotifyingHost(float factor);
+    void runEngine(float** channels, int numChannels, int frames);
     void meterInput(float* const* channels, int numChannels, int frames);
     void applyLinkLimits(int index);
     void applyLink();
@@ -113,5 +122,8 @@ private:
     int lastMidiNote = -1;
     std::atomic<bool> engineFailed{false};
     juce::CriticalSection parameterLock;
+    CDelayedBypass bypass;
+    bool bypassedBlock = false;
+    CHostValueSync hostValueSync{*this};
 };
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -1,5 +1,6 @@
 // The library's VST 2.4 entry point: JUCE's own entry, with the vendor-version
-// request answered as the plug-in's version number.
+// request answered as the plug-in's version number and the host's bypass
+// request passed on under the number JUCE knows it by.
 #include "pluginterfaces/vst2.x/aeffectx.h"
 #include "plugin/vst/VstInstanceRegistry.h"
 
@@ -14,6 +15,10 @@ namespace
 {
 constexpr t_fstPtrInt kVstVersionNumber = 134;
 constexpr int kMaxChannels = 8;
+
+// The headers leave the bypass request unnamed and give it a placeholder
+// number, which JUCE's dispatcher was built with; hosts send 44.
+constexpr int kHostBypassRequest = 44;
 
 // JUCE's entry, its first-use set-up of the message thread and the closing of
 // an instance are not safe on several threads at once, whatever the host does.
@@ -50,6 +55,8 @@ t_fstPtrInt dispatch(AEffect* effect, int opcode, int index, t_fstPtrInt value, 
         return openOrClose(effect, opcode, index, value, ptr, opt);
     if (opcode == effSetBlockSize && !takeBlockSize(effect, value))
         return 0;
+    if (opcode == kHostBypassRequest)
+        return juceDispatcher.load()(effect, effSetBypass, index, value, ptr, opt);
     const t_fstPtrInt result = juceDispatcher.load()(effect, opcode, index, value, ptr, opt);
     if (opcode == effMainsChanged && value != 0)
         if (VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
