@@ -172,31 +172,38 @@ double upperCentsOff(const std::vector<float>& out, int from, int count, double 
 // The pitch of a harmonic tone and of a vowel comes out as asked, with the
 // formants kept: 50 ms once two analysis windows have passed, and a long stretch
 // later; a harmonic above the band split as well as a lower one.
-TEST(PitcherAccuracy, EverySemitoneIsShiftedExactly)
+struct MeasuredTone
 {
-    const struct
+    double f0;
+    bool vowel;
+    int harmonic;
+    int upperHarmonic;
+};
+
+void expectEverySemitoneShiftedExactly(const MeasuredTone& tone)
+{
+    for (int n = -12; n <= 12; ++n)
     {
-        double f0;
-        bool vowel;
-        int harmonic;
-        int upperHarmonic;
-    } tones[] = {{220.0, false, 2, 14}, {160.0, true, 4, 16}};
-    for (const auto& tone : tones)
-    {
-        for (int n = -12; n <= 12; ++n)
-        {
-            const float pitch = semitones(n);
-            Pitcher p(pitch, pitch);
-            const int latency = p.pitcher->getLatency();
-            const std::vector<float> out =
-                runPitcher(*p.pitcher, {harmonicTone(tone.f0, tone.vowel, latency + kRate)}, {512})[0];
-            const double f0 = tone.f0 * pitch;
-            SCOPED_TRACE(testing::Message() << (tone.vowel ? "vowel" : "harmonic tone") << " by " << n << " semitones");
-            EXPECT_NEAR(centsOff(out, latency + 8192, kRate / 20, f0, tone.harmonic), 0.0, 1.0) << "50 ms after two windows";
-            EXPECT_NEAR(centsOff(out, latency + kRate / 4, 16384, f0, tone.harmonic), 0.0, 0.5) << "later";
-            EXPECT_NEAR(upperCentsOff(out, latency + kRate / 4, 32768, f0, tone.upperHarmonic), 0.0, 0.5) << "upper band";
-        }
+        const float pitch = semitones(n);
+        Pitcher p(pitch, pitch);
+        const int latency = p.pitcher->getLatency();
+        const std::vector<float> out = runPitcher(*p.pitcher, {harmonicTone(tone.f0, tone.vowel, latency + kRate)}, {512})[0];
+        const double f0 = tone.f0 * pitch;
+        SCOPED_TRACE(testing::Message() << "by " << n << " semitones");
+        EXPECT_NEAR(centsOff(out, latency + 8192, kRate / 20, f0, tone.harmonic), 0.0, 1.0) << "50 ms after two windows";
+        EXPECT_NEAR(centsOff(out, latency + kRate / 4, 16384, f0, tone.harmonic), 0.0, 0.5) << "later";
+        EXPECT_NEAR(upperCentsOff(out, latency + kRate / 4, 32768, f0, tone.upperHarmonic), 0.0, 0.5) << "upper band";
     }
+}
+
+TEST(PitcherAccuracy, EverySemitoneShiftsAHarmonicToneExactly)
+{
+    expectEverySemitoneShiftedExactly({220.0, false, 2, 14});
+}
+
+TEST(PitcherAccuracy, EverySemitoneShiftsAVowelExactly)
+{
+    expectEverySemitoneShiftedExactly({160.0, true, 4, 16});
 }
 
 // With fixed settings the host's block sizes change nothing, not even the
