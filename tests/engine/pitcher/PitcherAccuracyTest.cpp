@@ -169,9 +169,6 @@ double upperCentsOff(const std::vector<float>& out, int from, int count, double 
     return 1200.0 * std::log2(0.5 * (lo + hi) / expected);
 }
 
-// The pitch of a harmonic tone and of a vowel comes out as asked, with the
-// formants kept: 50 ms once two analysis windows have passed, and a long stretch
-// later; a harmonic above the band split as well as a lower one.
 struct MeasuredTone
 {
     double f0;
@@ -180,6 +177,9 @@ struct MeasuredTone
     int upperHarmonic;
 };
 
+// The pitch of a harmonic tone and of a vowel comes out as asked, with the
+// formants kept: 50 ms once two analysis windows have passed, and a long stretch
+// later; a harmonic above the band split as well as a lower one.
 void expectEverySemitoneShiftedExactly(const MeasuredTone& tone)
 {
     for (int n = -12; n <= 12; ++n)
