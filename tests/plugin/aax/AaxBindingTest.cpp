@@ -1,7 +1,7 @@
-#include "platform/aax/AaxEffectDescription.h"
-#include "platform/aax/JuceAAX_GUI.h"
-#include "platform/aax/JuceAAX_Processor.h"
+#include "plugin/aax/AaxEffectDescription.h"
 #include "plugin/CLumoraPlugin.h"
+#include "plugin/aax/JuceAAX_GUI.h"
+#include "plugin/aax/JuceAAX_Processor.h"
 
 #include <gtest/gtest.h>
 

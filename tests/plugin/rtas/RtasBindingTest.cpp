@@ -1,8 +1,8 @@
 #include "editor/CAboutPage.h"
 #include "platform/rtas/CPluginControl_OnOff.h"
-#include "platform/rtas/JucePlugInProcess.h"
-#include "platform/rtas/JucePluginControlContinuous.h"
 #include "plugin/CLumoraPlugin.h"
+#include "plugin/rtas/JucePlugInProcess.h"
+#include "plugin/rtas/JucePluginControlContinuous.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

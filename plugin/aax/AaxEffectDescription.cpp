@@ -1,4 +1,4 @@
-#include "platform/aax/AaxEffectDescription.h"
+#include "plugin/aax/AaxEffectDescription.h"
 
 #include "platform/aax/AaxInterfaces.h"
 

@@ -1,4 +1,4 @@
-#include "platform/rtas/RtasEffectTypes.h"
+#include "plugin/rtas/RtasEffectTypes.h"
 
 #include "platform/rtas/RtasTypes.h"
 
