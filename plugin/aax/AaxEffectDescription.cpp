@@ -23,8 +23,8 @@ AaxEffectDescription describeAaxEffect(juce::AudioProcessor& processor)
     description.category = AAX_ePlugInCategory_PitchShift;
     for (int index = 0; index < kConfigurations; ++index)
         description.components.push_back({kNativeIdBase + static_cast<std::uint32_t>(index), index + 1, index + 1,
-                                           LumoraIdentity::kManufacturerCode, LumoraIdentity::kPluginCode, true, 4, 8,
-                                           description.effectName, 0xFFFF});
+                                          LumoraIdentity::kManufacturerCode, LumoraIdentity::kPluginCode, true, 4, 8,
+                                          description.effectName, 0xFFFF});
     for (int index = 0; index < processor.getNumParameters(); ++index)
         if (processor.isParameterAutomatable(index))
             description.parameters.push_back({std::to_string(index), processor.getParameterName(index).toStdString(), 0.0f,

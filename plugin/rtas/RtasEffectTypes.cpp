@@ -15,7 +15,7 @@ std::vector<RtasEffectType> describeRtasEffectTypes()
     for (const auto& configuration : kChannelConfigurations)
         types.push_back({LumoraIdentity::kName, LumoraIdentity::kManufacturer, LumoraIdentity::kVersionCode,
                          LumoraIdentity::kManufacturerCode, LumoraIdentity::kPluginCode,
-                         kTypeIdBase + static_cast<std::uint32_t>(types.size()), kRtasCategoryPitchShift, configuration[0],
-                         configuration[1]});
+                         kTypeIdBase + static_cast<std::uint32_t>(types.size()), kRtasCategoryPitchShift,
+                         configuration[0], configuration[1]});
     return types;
 }

@@ -1,9 +1,9 @@
 // The library's VST 2.4 entry point: JUCE's own entry, with the vendor-version
 // request answered as the plug-in's version number and the host's bypass
 // request passed on under the number JUCE knows it by.
-#include "pluginterfaces/vst2.x/aeffectx.h"
 #include "plugin/LumoraIdentity.h"
 #include "plugin/vst/VstInstanceRegistry.h"
+#include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // What the 32-bit library adds to the host test: the entry point's second
 // name, and its output for the host test's sine beside the 64-bit library's,
 // each rendered by its own build's host program.
-#include "pluginterfaces/vst2.x/aeffectx.h"
 #include "plugin/LumoraIdentity.h"
+#include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <gtest/gtest.h>
 

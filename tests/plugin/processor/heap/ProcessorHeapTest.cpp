@@ -59,7 +59,8 @@ TEST(ProcessorHeap, TheAudioThreadCallsTheHeapOnlyToPostChangeMessages)
     const Step steps[] = {
         {"plain blocks", {}, -1, 0.0f, -1, 0},
         {"note on", {juce::MidiMessage::noteOn(1, 67, 0.8f)}, -1, 0.0f, -1, 1},
-        {"pitch wheel", {juce::MidiMessage::pitchWheel(1, 12000), juce::MidiMessage::pitchWheel(1, 3000)}, -1, 0.0f, -1, 1},
+        {"pitch wheel", {juce::MidiMessage::pitchWheel(1, 12000)}, -1, 0.0f, -1, 1},
+        {"pitch wheel back", {juce::MidiMessage::pitchWheel(1, 8192)}, -1, 0.0f, -1, 1},
         {"note off", {juce::MidiMessage::noteOff(1, 67)}, -1, 0.0f, -1, 1},
         {"pitch automation", {}, kParamPitch, 0.8f, -1, 1},
         {"timbre automation", {}, kParamTimbre, 0.3f, -1, 1},
