@@ -3,6 +3,7 @@
 #include "editor/LumoraLogo.h"
 #include "editor/OverlayPage.h"
 #include "editor/UserInterfaceTexts.h"
+#include "plugin/LumoraIdentity.h"
 
 namespace
 {
@@ -16,12 +17,6 @@ constexpr int kTitleFromBottom = 190;
 constexpr int kCreditsFromBottom = 154;
 constexpr int kNoticeFromBottom = 70;
 
-juce::String makeVersionText()
-{
-    return juce::String::formatted("%d.%d.%d", (JucePlugin_VersionCode >> 16) & 0xff,
-                                   (JucePlugin_VersionCode >> 8) & 0xff, JucePlugin_VersionCode & 0xff);
-}
-
 juce::String makeBuildText()
 {
     return juce::String::formatted("%d", kBuildNumber) + (sizeof(void*) == 8 ? " (64 bit)" : " (32 bit)");
@@ -29,7 +24,7 @@ juce::String makeBuildText()
 } // namespace
 
 CAboutPage::CAboutPage()
-    : logo(LumoraLogo::createDrawable()), versionText(makeVersionText()), buildText(makeBuildText())
+    : logo(LumoraLogo::createDrawable()), versionText(LumoraIdentity::kVersionString), buildText(makeBuildText())
 {
     OverlayPage::setUp(*this);
     fillTexts();

@@ -40,8 +40,8 @@ void fillAndOutlineTriangle(juce::Graphics& g, juce::Point<float> a, juce::Point
 
 bool isHorizontalTrack(juce::Slider::SliderStyle style)
 {
-    return style == juce::Slider::LinearHorizontal || style == juce::Slider::TwoValueHorizontal
-           || style == juce::Slider::ThreeValueHorizontal;
+    return style == juce::Slider::LinearHorizontal || style == juce::Slider::TwoValueHorizontal ||
+           style == juce::Slider::ThreeValueHorizontal;
 }
 
 void drawRangeMarkers(juce::Graphics& g, int x, int y, int w, int h, float minPos, float maxPos,
@@ -373,9 +373,9 @@ void CvnlLookAndFeel::fillResizableWindowBackground(juce::Graphics& g, int, int,
 
 juce::Button* CvnlLookAndFeel::createDocumentWindowButton(int buttonType)
 {
-    const bool known = buttonType == juce::DocumentWindow::closeButton
-                       || buttonType == juce::DocumentWindow::minimiseButton
-                       || buttonType == juce::DocumentWindow::maximiseButton;
+    const bool known = buttonType == juce::DocumentWindow::closeButton ||
+                       buttonType == juce::DocumentWindow::minimiseButton ||
+                       buttonType == juce::DocumentWindow::maximiseButton;
     return known ? juce::LookAndFeel_V1::createDocumentWindowButton(buttonType) : nullptr;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/LumoraIdentity.h"
+
 // Every text the editor shows, built once with the library.
 namespace uiText
 {
@@ -8,7 +10,7 @@ constexpr const char* kSkinLight = "light";
 constexpr const char* kSkinDark = "dark";
 constexpr const char* kSkinTooltip = "switch colour scheme";
 
-constexpr const char* kTitle = "Lumora Pitch";
+constexpr const char* kTitle = LumoraIdentity::kName;
 constexpr const char* kTitleTooltip = "about...";
 
 constexpr const char* kLinkName = "link";

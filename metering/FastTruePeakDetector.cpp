@@ -31,9 +31,9 @@ VnlStatus FastTruePeakDetector::setup(float sampleRate, float oversampledRate, i
     // reduction may look one past the last of them.
     const double longest = std::ceil(static_cast<double>(maxFrames) / static_cast<double>(m_step)) + 1.0;
     const double length = std::ceil(longest / 4.0) * 4.0;
-    if (m_resampler == nullptr || m_resampler->init() != kStatusOk || length > INT_MAX
-        || m_peaks.allocate(channels, static_cast<int>(length)) != kStatusOk
-        || m_floor.allocate(channels, maxFrames, kResamplerLag) != kStatusOk)
+    if (m_resampler == nullptr || m_resampler->init() != kStatusOk || length > INT_MAX ||
+        m_peaks.allocate(channels, static_cast<int>(length)) != kStatusOk ||
+        m_floor.allocate(channels, maxFrames, kResamplerLag) != kStatusOk)
     {
         release();
         return kStatusOutOfMemory;

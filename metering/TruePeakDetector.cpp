@@ -28,9 +28,9 @@ VnlStatus TruePeakDetector::setup(float sampleRate, float oversampledRate, int c
     // One more than the largest block, for the reduction's look past its end.
     const long long length = (static_cast<long long>(factor) * maxFrames + 1 + 3) / 4 * 4;
     m_upsampler = new CSimpleUpsample();
-    if (m_upsampler == nullptr || m_upsampler->init(channels, maxFrames, factor) != kStatusOk || length > INT_MAX
-        || m_peaks.allocate(channels, static_cast<int>(length)) != kStatusOk
-        || m_floor.allocate(channels, maxFrames, kUpsamplerDelay / factor) != kStatusOk)
+    if (m_upsampler == nullptr || m_upsampler->init(channels, maxFrames, factor) != kStatusOk || length > INT_MAX ||
+        m_peaks.allocate(channels, static_cast<int>(length)) != kStatusOk ||
+        m_floor.allocate(channels, maxFrames, kUpsamplerDelay / factor) != kStatusOk)
     {
         release();
         return kStatusOutOfMemory;

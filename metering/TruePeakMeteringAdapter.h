@@ -22,8 +22,8 @@ public:
         if (constructionStatus() != kStatusOk)
             return;
         const float oversampledRate = static_cast<float>(static_cast<double>(sampleRate) * 4.13);
-        if (m_detector.setup(static_cast<float>(sampleRate), oversampledRate, channels, maxFrames) != kStatusOk
-            || m_buffers.allocate(channels, maxFrames) != kStatusOk)
+        if (m_detector.setup(static_cast<float>(sampleRate), oversampledRate, channels, maxFrames) != kStatusOk ||
+            m_buffers.allocate(channels, maxFrames) != kStatusOk)
         {
             setConstructionFailed();
             return;

@@ -4,6 +4,7 @@
 #include "plugin/CDelayedBypass.h"
 #include "plugin/CHostValueSync.h"
 #include "plugin/CvnlAudioProcessor.h"
+#include "plugin/LumoraIdentity.h"
 #include "plugin/ParameterTables.h"
 #include "plugin/PluginParameter.h"
 
@@ -26,7 +27,7 @@ public:
     CLumoraPlugin();
     ~CLumoraPlugin() override;
 
-    const juce::String getName() const override { return "Lumora Pitch"; }
+    const juce::String getName() const override { return LumoraIdentity::kName; }
     void prepareToPlay(double sampleRate, int estimatedBlockSize) override;
     void releaseResources() override;
     using juce::AudioProcessor::processBlock;

@@ -1,8 +1,9 @@
 // The library's VST 2.4 entry point: JUCE's own entry, with the vendor-version
 // request answered as the plug-in's version number and the host's bypass
 // request passed on under the number JUCE knows it by.
-#include "pluginterfaces/vst2.x/aeffectx.h"
+#include "plugin/LumoraIdentity.h"
 #include "plugin/vst/VstInstanceRegistry.h"
+#include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@ extern "C" AEffect* juceVSTPluginMain(audioMasterCallback host);
 
 namespace
 {
-constexpr t_fstPtrInt kVstVersionNumber = 134;
 constexpr int kMaxChannels = 8;
 
 // The headers leave the bypass request unnamed and give it a placeholder
@@ -50,7 +50,7 @@ bool takeBlockSize(const AEffect* effect, t_fstPtrInt frames)
 t_fstPtrInt dispatch(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
 {
     if (opcode == effGetVendorVersion)
-        return kVstVersionNumber;
+        return LumoraIdentity::kVstVendorVersion;
     if (opcode == effOpen || opcode == effClose)
         return openOrClose(effect, opcode, index, value, ptr, opt);
     if (opcode == effSetBlockSize && !takeBlockSize(effect, value))

@@ -3,6 +3,7 @@
 #include "editor/LayoutConstants.h"
 #include "editor/LumoraLogo.h"
 #include "editor/OverlayPage.h"
+#include "plugin/LumoraIdentity.h"
 #include "tests/editor/pages/PagesTestRig.h"
 
 #include <cstring>
@@ -29,7 +30,8 @@ TEST(AboutPageText, NameVersionBuildAndDateInFifteenPointType)
     juce::ScopedJuceInitialiser_GUI juce;
     CAboutPage page;
     const juce::AttributedString& title = page.getTitleText();
-    const juce::String firstLine = "Lumora Pitch V1.3.4 Build: " + expectedBuild() + "\n";
+    const juce::String firstLine = juce::String(LumoraIdentity::kName) + " V" + LumoraIdentity::kVersionString +
+                                   " Build: " + expectedBuild() + "\n";
 
     EXPECT_EQ(title.getText(), firstLine + "Oct 30 2014");
     ASSERT_EQ(title.getNumAttributes(), 2);

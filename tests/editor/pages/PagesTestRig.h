@@ -16,10 +16,10 @@ public:
     bool isInk(int x, int y) const
     {
         const juce::Colour p = image.getPixelAt(x, y);
-        return std::abs(p.getAlpha() - background.getAlpha()) > kTolerance
-               || std::abs(p.getRed() - background.getRed()) > kTolerance
-               || std::abs(p.getGreen() - background.getGreen()) > kTolerance
-               || std::abs(p.getBlue() - background.getBlue()) > kTolerance;
+        return std::abs(p.getAlpha() - background.getAlpha()) > kTolerance ||
+               std::abs(p.getRed() - background.getRed()) > kTolerance ||
+               std::abs(p.getGreen() - background.getGreen()) > kTolerance ||
+               std::abs(p.getBlue() - background.getBlue()) > kTolerance;
     }
 
     // The smallest rectangle holding every ink pixel of the area, if there is one.

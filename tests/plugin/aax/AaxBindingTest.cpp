@@ -1,7 +1,8 @@
-#include "platform/aax/AaxEffectDescription.h"
-#include "platform/aax/JuceAAX_GUI.h"
-#include "platform/aax/JuceAAX_Processor.h"
+#include "plugin/aax/AaxEffectDescription.h"
 #include "plugin/CLumoraPlugin.h"
+#include "plugin/LumoraIdentity.h"
+#include "plugin/aax/JuceAAX_GUI.h"
+#include "plugin/aax/JuceAAX_Processor.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,9 @@ TEST(AaxBinding, DescribesEightConfigurationsAndTheParameters)
 {
     AaxRig rig;
     const AaxEffectDescription d = describeAaxEffect(rig.owner.processor());
-    EXPECT_EQ(d.effectName, "Lumora Pitch");
-    EXPECT_EQ(d.manufacturerName, "Vornel");
-    EXPECT_EQ(d.packageVersion, 0x00010304u);
+    EXPECT_EQ(d.effectName, LumoraIdentity::kName);
+    EXPECT_EQ(d.manufacturerName, LumoraIdentity::kManufacturer);
+    EXPECT_EQ(d.packageVersion, LumoraIdentity::kVersionCode);
     EXPECT_EQ(d.category, 4u);
     ASSERT_EQ(d.components.size(), 8u);
     for (std::size_t i = 0; i < 8; ++i)
@@ -34,12 +35,12 @@ TEST(AaxBinding, DescribesEightConfigurationsAndTheParameters)
         EXPECT_EQ(c.nativePlugInId, 0x6A636161u + i);
         EXPECT_EQ(c.inputChannels, static_cast<int>(i) + 1);
         EXPECT_EQ(c.outputChannels, c.inputChannels);
-        EXPECT_EQ(c.manufacturerId, 0x56726E6Cu);
-        EXPECT_EQ(c.productId, 0x6C756D50u);
+        EXPECT_EQ(c.manufacturerId, LumoraIdentity::kManufacturerCode);
+        EXPECT_EQ(c.productId, LumoraIdentity::kPluginCode);
         EXPECT_TRUE(c.canBypass);
         EXPECT_EQ(c.bypassPortBytes, 4);
         EXPECT_EQ(c.privateDataBytes, 8);
-        EXPECT_EQ(c.midiNodeName, "Lumora Pitch");
+        EXPECT_EQ(c.midiNodeName, LumoraIdentity::kName);
         EXPECT_EQ(c.midiChannelMask, 0xFFFFu);
     }
     const std::vector<std::pair<std::string, std::string>> parameters = {

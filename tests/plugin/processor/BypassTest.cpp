@@ -52,8 +52,8 @@ TEST(Bypass, BlocksOfAnyLengthAreTheInputDelayedByTheLatency)
     // The crossfade from the engine takes the first 10 ms of the bypass.
     int mismatches = 0;
     for (int i = total + 441; i < 2 * total; ++i)
-        mismatches += (outLeft[static_cast<std::size_t>(i)] != left[static_cast<std::size_t>(i - latency)])
-                      + (outRight[static_cast<std::size_t>(i)] != right[static_cast<std::size_t>(i - latency)]);
+        mismatches += (outLeft[static_cast<std::size_t>(i)] != left[static_cast<std::size_t>(i - latency)]) +
+                      (outRight[static_cast<std::size_t>(i)] != right[static_cast<std::size_t>(i - latency)]);
     EXPECT_EQ(mismatches, 0);
 }
 } // namespace

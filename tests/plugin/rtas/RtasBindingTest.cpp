@@ -1,8 +1,9 @@
 #include "editor/CAboutPage.h"
 #include "platform/rtas/CPluginControl_OnOff.h"
-#include "platform/rtas/JucePlugInProcess.h"
-#include "platform/rtas/JucePluginControlContinuous.h"
 #include "plugin/CLumoraPlugin.h"
+#include "plugin/LumoraIdentity.h"
+#include "plugin/rtas/JucePlugInProcess.h"
+#include "plugin/rtas/JucePluginControlContinuous.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -90,11 +91,11 @@ TEST(RtasEffectTypes, OnePerChannelCountWithTheIdentity)
         EXPECT_EQ(t.typeId, 0x6A636161u + i) << i; // 'jcaa' + i
         EXPECT_EQ(t.inputChannels, static_cast<int>(i) + 1);
         EXPECT_EQ(t.outputChannels, t.inputChannels);
-        EXPECT_EQ(t.name, "Lumora Pitch");
-        EXPECT_EQ(t.manufacturerName, "Vornel");
-        EXPECT_EQ(t.version, 0x00010304u);
-        EXPECT_EQ(t.manufacturerId, 0x56726E6Cu); // 'Vrnl'
-        EXPECT_EQ(t.productId, 0x6C756D50u);      // 'lumP'
+        EXPECT_EQ(t.name, LumoraIdentity::kName);
+        EXPECT_EQ(t.manufacturerName, LumoraIdentity::kManufacturer);
+        EXPECT_EQ(t.version, LumoraIdentity::kVersionCode);
+        EXPECT_EQ(t.manufacturerId, LumoraIdentity::kManufacturerCode);
+        EXPECT_EQ(t.productId, LumoraIdentity::kPluginCode);
         EXPECT_EQ(t.category, 4u);
     }
 }
@@ -112,7 +113,7 @@ TEST(RtasProcessInit, ConfiguresTheProcessorAndAddsBypassParametersAndMidiOnce)
 
     const auto* const node = rig.process.midiNode();
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->GetName(), "Lumora Pitch");
+    EXPECT_EQ(node->GetName(), LumoraIdentity::kName);
     EXPECT_EQ(node->GetCapacity(), 8192);
     EXPECT_EQ(node->GetChannelMask(), 0xFFFF);
     EXPECT_TRUE(node->IsEnabled());

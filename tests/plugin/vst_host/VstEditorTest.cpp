@@ -125,8 +125,8 @@ public:
         for (unsigned int i = 0; i < count && image == nullptr; ++i)
         {
             XWindowAttributes a;
-            if (children[i] != window && XGetWindowAttributes(display, children[i], &a) != 0
-                && a.map_state == IsViewable && a.override_redirect)
+            if (children[i] != window && XGetWindowAttributes(display, children[i], &a) != 0 &&
+                a.map_state == IsViewable && a.override_redirect)
                 image = XGetImage(display, children[i], 0, 0, static_cast<unsigned>(a.width),
                                   static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
         }

@@ -110,6 +110,8 @@ constexpr t_fstInt32 fourCharacters(const char (&code)[5])
                                    (static_cast<unsigned>(code[2]) << 8) | static_cast<unsigned>(code[3]));
 }
 
+// The identity as hosts have stored it with their sessions, written out here
+// rather than taken from the build's identity so that a change cannot pass unseen.
 TEST(VstHost, IdentityFlagsAndChannels)
 {
     LoadedPlugin plugin;

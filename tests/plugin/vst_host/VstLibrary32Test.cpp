@@ -1,6 +1,7 @@
 // What the 32-bit library adds to the host test: the entry point's second
 // name, and its output for the host test's sine beside the 64-bit library's,
 // each rendered by its own build's host program.
+#include "plugin/LumoraIdentity.h"
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,8 @@ TEST(VstLibrary32, MainIsTheSameEntryPoint)
     ASSERT_NE(entry, nullptr);
     AEffect* const effect = entry(hostCallback);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(effect->uniqueID, 0x6C756D50);
-    EXPECT_EQ(effect->dispatcher(effect, effGetVendorVersion, 0, 0, nullptr, 0.0f), 134);
+    EXPECT_EQ(effect->uniqueID, static_cast<t_fstInt32>(LumoraIdentity::kPluginCode));
+    EXPECT_EQ(effect->dispatcher(effect, effGetVendorVersion, 0, 0, nullptr, 0.0f), LumoraIdentity::kVstVendorVersion);
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
     dlclose(library);
 }

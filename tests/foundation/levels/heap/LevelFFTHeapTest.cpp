@@ -1,7 +1,7 @@
 // The level FFT objects' transforms call no heap function, FFTW's included.
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
-#include "tests/foundation/levels/heap/HeapInterposer.h"
+#include "tests/support/HeapInterposer.h"
 
 #include <gtest/gtest.h>
 

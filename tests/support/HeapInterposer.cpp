@@ -1,4 +1,4 @@
-#include "tests/foundation/levels/heap/HeapInterposer.h"
+#include "tests/support/HeapInterposer.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -7,6 +7,7 @@ extern "C" void* __libc_malloc(std::size_t bytes);
 extern "C" void* __libc_calloc(std::size_t count, std::size_t bytes);
 extern "C" void* __libc_realloc(void* block, std::size_t bytes);
 extern "C" void* __libc_memalign(std::size_t alignment, std::size_t bytes);
+extern "C" void __libc_free(void* block);
 
 namespace
 {
@@ -36,6 +37,12 @@ extern "C" void* realloc(void* block, std::size_t bytes)
 {
     count();
     return __libc_realloc(block, bytes);
+}
+
+extern "C" void free(void* block)
+{
+    count();
+    __libc_free(block);
 }
 
 extern "C" void* memalign(std::size_t alignment, std::size_t bytes)

@@ -1,9 +1,9 @@
-#include "platform/rtas/JucePlugInProcess.h"
+#include "plugin/rtas/JucePlugInProcess.h"
 
 #include "editor/CvnlAudioProcessorEditor.h"
 #include "platform/rtas/CPluginControl_OnOff.h"
-#include "platform/rtas/JucePluginControlContinuous.h"
 #include "plugin/CvnlAudioProcessor.h"
+#include "plugin/rtas/JucePluginControlContinuous.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 

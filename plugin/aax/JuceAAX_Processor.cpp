@@ -1,4 +1,4 @@
-#include "platform/aax/JuceAAX_Processor.h"
+#include "plugin/aax/JuceAAX_Processor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 

@@ -1,7 +1,7 @@
-#include "platform/aax/JuceAAX_GUI.h"
+#include "plugin/aax/JuceAAX_GUI.h"
 
-#include "platform/aax/JuceAAX_Processor.h"
 #include "plugin/CvnlAudioProcessor.h"
+#include "plugin/aax/JuceAAX_Processor.h"
 
 #include <cerrno>
 #include <climits>

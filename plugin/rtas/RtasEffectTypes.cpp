@@ -1,7 +1,7 @@
-#include "platform/rtas/RtasEffectTypes.h"
+#include "plugin/rtas/RtasEffectTypes.h"
 
 #include "platform/rtas/RtasTypes.h"
-
+#include "plugin/LumoraIdentity.h"
 
 namespace
 {
@@ -13,8 +13,9 @@ std::vector<RtasEffectType> describeRtasEffectTypes()
 {
     std::vector<RtasEffectType> types;
     for (const auto& configuration : kChannelConfigurations)
-        types.push_back({JucePlugin_Name, JucePlugin_Manufacturer, JucePlugin_VersionCode, JucePlugin_ManufacturerCode,
-                         JucePlugin_PluginCode, kTypeIdBase + static_cast<std::uint32_t>(types.size()), kRtasCategoryPitchShift,
+        types.push_back({LumoraIdentity::kName, LumoraIdentity::kManufacturer, LumoraIdentity::kVersionCode,
+                         LumoraIdentity::kManufacturerCode, LumoraIdentity::kPluginCode,
+                         kTypeIdBase + static_cast<std::uint32_t>(types.size()), kRtasCategoryPitchShift,
                          configuration[0], configuration[1]});
     return types;
 }

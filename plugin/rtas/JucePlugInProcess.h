@@ -3,7 +3,7 @@
 #include "platform/rtas/CEffectMIDIOtherBufferedNode.h"
 #include "platform/rtas/CEffectMIDITransport.h"
 #include "platform/rtas/CEffectProcessRTAS.h"
-#include "platform/rtas/RtasEffectTypes.h"
+#include "plugin/rtas/RtasEffectTypes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/rtas/CPluginControl_Continuous.h"
-#include "platform/rtas/JucePlugInProcess.h"
+#include "plugin/rtas/JucePlugInProcess.h"
 
 class CvnlAudioProcessor;
 

@@ -1,4 +1,4 @@
-#include "platform/rtas/JucePluginControlContinuous.h"
+#include "plugin/rtas/JucePluginControlContinuous.h"
 
 #include "plugin/CvnlAudioProcessor.h"
 
