@@ -19,6 +19,8 @@ constexpr int kMaxChannels = 8;
 // Longer host blocks reach the engine in pieces of this size.
 constexpr int kMaxEngineFrames = 8192;
 constexpr float kLog2E = 1.442695f;
+// How late a change made off the message thread reaches the change listeners at most.
+constexpr int kChangeAnnouncementMs = 20;
 // +120 dBFS: no real signal comes near it, and sums and squares of samples
 // below it stay far from the float range inside the engine.
 constexpr float kMaxInputMagnitude = 1.0e6f;
@@ -94,6 +96,7 @@ CLumoraPlugin::CLumoraPlugin() : uiWidth(kDefaultEditorWidth), uiHeight(kDefault
         parameters[i].plainValue = kParameterPlainDefaults[i];
         parameters[i].name = kParameterNames[i];
     }
+    startTimer(kChangeAnnouncementMs);
 }
 
 CLumoraPlugin::~CLumoraPlugin()
@@ -311,7 +314,7 @@ void CLumoraPlugin::setParameter(int index, float value)
     if (value == parameters[index].value)
     {
         if (midiActivity)
-            sendChangeMessage();
+            announceChange();
         return;
     }
     const float before[kNumParameters] = {parameters[0].value, parameters[1].value, parameters[2].value};
@@ -328,7 +331,24 @@ void CLumoraPlugin::setParameter(int index, float value)
     }
     updatePlainValues(before);
     pushToPitcher(flags);
-    sendChangeMessage();
+    announceChange();
+}
+
+// JUCE's message queue allocates when a message is posted to it from another
+// thread after it has run dry, so a change made off the message thread (MIDI
+// and automation on the audio thread) is announced by the timer instead.
+void CLumoraPlugin::announceChange()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        sendChangeMessage();
+    else
+        changePending.store(true, std::memory_order_release);
+}
+
+void CLumoraPlugin::timerCallback()
+{
+    if (changePending.exchange(false, std::memory_order_acquire))
+        sendChangeMessage();
 }
 
 // Keeps the partner of a linked pair, Pitch + offset, inside 0..1; unlinked
@@ -413,7 +433,7 @@ void CLumoraPlugin::setControlHighlight(int index, bool on, int colour)
         return;
     parameters[index].highlighted = on;
     parameters[index].highlightColour = colour;
-    sendChangeMessage();
+    announceChange();
 }
 
 bool CLumoraPlugin::getControlHighlight(int index, int* colour)
@@ -526,7 +546,7 @@ void CLumoraPlugin::setStateInformation(const void* data, int sizeInBytes)
         linkOffset = restored[kParamTimbre] - restored[kParamPitch];
     for (int i = 0; i < kNumParameters; ++i)
         setParameter(i, restored[i]);
-    sendChangeMessage();
+    announceChange();
 }
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -21,7 +21,10 @@ class CMeteringIf;
 // The index-based parameter operations are what the hosts see, so they are
 // overridden as they stand although JUCE marks them deprecated.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
-class CLumoraPlugin : public CvnlAudioProcessor, public juce::ChangeBroadcaster, public juce::Slider::Listener
+class CLumoraPlugin : public CvnlAudioProcessor,
+                      public juce::ChangeBroadcaster,
+                      public juce::Slider::Listener,
+                      private juce::Timer
 {
 public:
     CLumoraPlugin();
@@ -112,9 +115,13 @@ private:
     void updatePlainValues(const float (&before)[kNumParameters]);
     void pushToPitcher(int flags);
     int parameterIndexOfSlider(const juce::Slider* slider) const;
+    void announceChange();
+    void timerCallback() override;
 
     CLumoraRTPitcher* pitcher = nullptr;
     CMeteringIf* meter = nullptr;
+    // A change made off the message thread waits here for the timer.
+    std::atomic<bool> changePending{false};
     PluginParameter parameters[kNumParameters];
     CTBuffer<float> meterBuffer;
     float lastPitchBend = 0.0f;
