@@ -19,6 +19,11 @@ class CPSOLASynthesisIf;
 // resampled by the pitch factor, which turns the stretch into a pitch shift.
 // Everything is sized at creation from the sample rate's base block b and
 // h = b/2, the unit of all block arithmetic.
+//
+// Owns its stages: the band split, the phase-vocoder core, the pitch-mark
+// list with the PSOLA analysis and synthesis that share it, and the final
+// resampler. Only the factory's initialisation allocates; the block calls
+// (push, steps, pull), the factor changes and reset do not.
 class ClumoraProDirect final : public CLumoraProDirectIf, public CLumoraProIf
 {
 public:
