@@ -101,6 +101,9 @@ CLumoraPlugin::CLumoraPlugin() : uiWidth(kDefaultEditorWidth), uiHeight(kDefault
 
 CLumoraPlugin::~CLumoraPlugin()
 {
+    // Before anything of this object is torn down: a timer callback could
+    // otherwise reach it half destroyed.
+    stopTimer();
     suspendProcessing(true);
     juce::Thread::sleep(50);
     releaseResources();
