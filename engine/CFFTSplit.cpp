@@ -1,6 +1,7 @@
 #include "engine/CFFTSplit.h"
 
 #include "engine/CSpectralEnvelope.h"
+#include "engine/PositiveZeros.h"
 #include "engine/PowerOfTwo.h"
 #include "engine/ZeroedFloats.h"
 #include "foundation/CvnlfFFT_If.h"
@@ -47,6 +48,7 @@ CFFTSplit::CFFTSplit(int sampleRate, int channels, float cutoffHz, int frameSize
         return;
     }
     computeWindows();
+    std::fill_n(m_quiet, m_channels, true);
     setEnvelopeOrder(kDefaultEnvelopeOrder);
 }
 
@@ -140,15 +142,30 @@ int CFFTSplit::processCompleteFrames(float** lowOut, float** highOut, int writte
     while (m_inputFill - start >= m_frameSize)
     {
         for (int c = 0; c < m_channels; ++c)
-        {
-            processFrame(c, m_input[c] + start);
-            emitHop(c, lowOut[c] + written, highOut[c] + written);
-        }
+            runFrame(c, m_input[c] + start, lowOut[c] + written, highOut[c] + written);
         start += m_hop;
         written += m_hop;
     }
     consumeInput(start);
     return written;
+}
+
+// A silent frame over silent overlap-add buffers adds nothing to them and
+// hands out a hop of +0.0 in both bands.
+void CFFTSplit::runFrame(int channel, const float* input, float* lowOut, float* highOut)
+{
+    const bool silentInput = isPositiveZero(input, m_frameSize);
+    if (silentInput && m_quiet[channel])
+    {
+        m_lastSplitBin = splitBinFor(kMeasureSumStart, kMeasureSumStart);
+        vnlfFunctionTable.vnlfSetZero(lowOut, m_hop);
+        vnlfFunctionTable.vnlfSetZero(highOut, m_hop);
+        return;
+    }
+    processFrame(channel, input);
+    emitHop(channel, lowOut, highOut);
+    m_quiet[channel] = silentInput && isPositiveZero(m_lowBand[channel], m_hop) &&
+                       isPositiveZero(m_highBand[channel], m_hop);
 }
 
 // Keeps the zero tail behind the fill level, so that advancing it appends
@@ -246,6 +263,11 @@ int CFFTSplit::measureSplitBin()
         power += p;
         weighted += static_cast<float>(2 * k) * p;
     }
+    return splitBinFor(power, weighted);
+}
+
+int CFFTSplit::splitBinFor(float power, float weighted) const
+{
     if (m_cutoffBin <= 0)
         return 0;
     const float cutoff = static_cast<float>(m_cutoffBin);
@@ -282,6 +304,7 @@ void CFFTSplit::reset()
         table.vnlfSetZero(m_highBand[c], m_frameSize);
     }
     table.vnlfSetZero(m_frame, m_frameSize);
+    std::fill_n(m_quiet, m_channels, true);
     m_inputFill = m_hop;
     m_formantFactor = 1.0f;
 }

@@ -48,6 +48,8 @@ private:
     void placeGrain(int index, int m);
     void trimInput();
     void deliver(float* const* output);
+    void updateQuiet();
+    void clearQuiet();
 
     // Pieces of the grain loop that process and the estimate share.
     int nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient) const;
@@ -83,6 +85,9 @@ private:
     CPitchMarksIf* m_marks;
     float** m_inputBuffers = nullptr;
     float** m_outputBuffers = nullptr;
+    // Per channel: every input and output sample a grain may still read is
+    // +0.0, so placing, trimming and delivering would only move +0.0 about.
+    bool* m_quiet = nullptr;
 
     float m_stretchFactor = 1.0f;
     float m_readIncrement = 1.0f;

@@ -105,6 +105,10 @@ std::vector<Case> cases()
         // Channels falling silent and starting again mid-stream.
         {"gated trio +7 formants kept", 7.0, true, second,
          {{0, 0, second / 3}, {1, second / 4, 2 * second / 3}, {0, second / 2, second}}},
+        {"gated in 4 buffers -5 formants kept", -5.0, true, 2 * second,
+         {voice, {1, second / 10, 4 * second / 10}, {0, 9 * second / 10, 12 * second / 10}, silent}},
+        {"gated pair +7 formants moved", 7.0, false, 2 * second,
+         {{0, 0, 5 * second / 10}, {1, 3 * second / 10, 14 * second / 10}}},
     };
 }
 
