@@ -265,8 +265,9 @@ void CPSOLASynthesis::updateQuiet()
     const int end = std::max(m_outputEnd, 0);
     for (int c = 0; c < m_channels; ++c)
     {
-        if (m_quiet[c] || !isPositiveZero(m_outputBuffers[c] - kOutputFrontGuard, kOutputFrontGuard + end) ||
-            !isPositiveZero(m_inputBuffers[c], m_inputFill + kInputBackGuard))
+        if (m_quiet[c] || !isPositiveZero(m_inputBuffers[c], m_inputFill + kInputBackGuard) ||
+            !isPositiveZero(m_outputBuffers[c], end) ||
+            !isPositiveZero(m_outputBuffers[c] - kOutputFrontGuard, kOutputFrontGuard))
             continue;
         zeroFloats(m_outputBuffers[c] + end, m_outputCapacity + kOutputBackGuard - end);
         m_quiet[c] = true;
