@@ -6,6 +6,7 @@
 #include "engine/ZeroedFloats.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
+#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -48,6 +49,7 @@ CFFTSplit::CFFTSplit(int sampleRate, int channels, float cutoffHz, int frameSize
         return;
     }
     computeWindows();
+    setWarpFactor(1.0f);
     std::fill_n(m_quiet, m_channels, true);
     setEnvelopeOrder(kDefaultEnvelopeOrder);
 }
@@ -61,6 +63,7 @@ CFFTSplit::~CFFTSplit()
         table.vnlfDestroyFFT(&m_fft);
     for (float** buffer : {&m_frame, &m_work, &m_envelope, &m_window, &m_passGain})
         table.vnlfFreeFloats(buffer);
+    vnlfMemFree(m_warpSource);
     for (int c = 0; c < m_channels; ++c)
     {
         table.vnlfFreeFloats(&m_input[c]);
@@ -85,6 +88,9 @@ bool CFFTSplit::allocateBuffers()
         if (*buffer == nullptr)
             return false;
     }
+    m_warpSource = static_cast<int*>(vnlfMemAlloc(m_frameSize / 2 * static_cast<int>(sizeof(int)), kVnlfObjectAlignment));
+    if (m_warpSource == nullptr)
+        return false;
     return vnlfFunctionTable.vnlfCreateFFT(&m_fft, m_frameSize, 1, kWindowRect) == kStatusOk &&
            createSpectralEnvelope(&m_spectralEnvelope, m_frameSize) == kStatusOk;
 }
@@ -218,21 +224,34 @@ void CFFTSplit::processFrame(int channel, const float* input)
 // below warpStart keep their own envelope; sources at or above N/2 give 0.
 void CFFTSplit::warpFrame()
 {
-    m_spectralEnvelope->compute(m_work, m_envelope);
-    vnlfFunctionTable.vnlfDiv(m_frame, m_envelope, m_frameSize);
+    m_spectralEnvelope->computeBins(m_work, m_envelope);
     const int bins = m_frameSize / 2;
     const int unwarped = std::min(m_warpStart, bins);
     for (int k = 0; k < unwarped; ++k)
     {
-        m_frame[2 * k] *= m_envelope[2 * k];
-        m_frame[2 * k + 1] *= m_envelope[2 * k];
+        const float envelope = m_envelope[k];
+        m_frame[2 * k] = m_frame[2 * k] / envelope * envelope;
+        m_frame[2 * k + 1] = m_frame[2 * k + 1] / envelope * envelope;
     }
     for (int k = unwarped; k < bins; ++k)
     {
-        const float source = std::floor(static_cast<float>(k) * m_formantFactor + 0.5f);
-        const float gain = source < static_cast<float>(bins) ? m_envelope[2 * static_cast<int>(source)] : 0.0f;
-        m_frame[2 * k] *= gain;
-        m_frame[2 * k + 1] *= gain;
+        const float envelope = m_envelope[k];
+        const int source = m_warpSource[k];
+        const float gain = source >= 0 ? m_envelope[source] : 0.0f;
+        m_frame[2 * k] = m_frame[2 * k] / envelope * gain;
+        m_frame[2 * k + 1] = m_frame[2 * k + 1] / envelope * gain;
+    }
+}
+
+// Bin k reads the envelope at k × factor, rounded.
+void CFFTSplit::setWarpFactor(float factor)
+{
+    m_formantFactor = factor;
+    const int bins = m_frameSize / 2;
+    for (int k = 0; k < bins; ++k)
+    {
+        const float source = std::floor(static_cast<float>(k) * factor + 0.5f);
+        m_warpSource[k] = source < static_cast<float>(bins) ? static_cast<int>(source) : -1;
     }
 }
 
@@ -306,13 +325,13 @@ void CFFTSplit::reset()
     table.vnlfSetZero(m_frame, m_frameSize);
     std::fill_n(m_quiet, m_channels, true);
     m_inputFill = m_hop;
-    m_formantFactor = 1.0f;
+    setWarpFactor(1.0f);
 }
 
 void CFFTSplit::setFormantFactor(float factor)
 {
-    if (std::isfinite(factor) && factor > 0.0f)
-        m_formantFactor = factor;
+    if (std::isfinite(factor) && factor > 0.0f && factor != m_formantFactor)
+        setWarpFactor(factor);
 }
 
 void CFFTSplit::setEnvelopeOrder(int order)

@@ -62,6 +62,7 @@ private:
     void runFrame(int channel, const float* input, float* lowOut, float* highOut);
     void processFrame(int channel, const float* input);
     void warpFrame();
+    void setWarpFactor(float factor);
     void emitHop(int channel, float* lowOut, float* highOut);
     void emitBand(float* band, float* out) const;
     int measureSplitBin();
@@ -91,6 +92,8 @@ private:
     // window² × N: what analysis, transform and synthesis make of an
     // unchanged frame, applied directly when there is nothing to warp.
     float* m_passGain = nullptr;
+    // Per bin, the bin whose envelope the warp applies; -1 past the spectrum.
+    int* m_warpSource = nullptr;
     CvnlfFFT_If* m_fft = nullptr;
     CSpectralEnvelope* m_spectralEnvelope = nullptr;
 };

@@ -626,11 +626,6 @@ void CPSOLASynthesis::interpolate(long long offset, int base)
     }
 }
 
-float CPSOLASynthesis::fadeWeight(int j, float step) const
-{
-    return m_fadeTable[static_cast<int>(static_cast<float>(j) * step + 0.5f)];
-}
-
 float CPSOLASynthesis::fadeStepFor(int n) const
 {
     return n < 2 ? static_cast<float>(m_fadeLength) : static_cast<float>(m_fadeLength - 1) / static_cast<float>(n - 1);

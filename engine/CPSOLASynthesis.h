@@ -77,7 +77,11 @@ private:
     // interpolated from base at the pitch factor, and moves the position past
     // them. Rounded offsets round to the nearest 1/32768 sample, others truncate.
     void crossfadeInterpolated(int base, int count, bool rounded);
-    float fadeWeight(int j, float step) const;
+    // Entry j × step of the fade table, rounded; inline, since it runs per sample.
+    float fadeWeight(int j, float step) const
+    {
+        return m_fadeTable[static_cast<int>(static_cast<float>(j) * step + 0.5f)];
+    }
     float fadeStepFor(int n) const;
     int inputIndex(int position) const { return position + m_inputFill - m_inputEnd; }
     static int readTarget(double position);
