@@ -115,7 +115,7 @@ CPSOLASynthesis::~CPSOLASynthesis()
     vnlfFunctionTable.vnlfFreeFloats(&m_leftTaps);
     vnlfFunctionTable.vnlfFreeFloats(&m_rightTaps);
     vnlfFunctionTable.vnlfFreeFloats(&m_sampleValues);
-    freeChannels(m_inputBuffers, m_channels, kInputFrontGuard);
+    freeChannels(m_inputBuffers, m_channels, kInputFrontGuard + m_inputStart);
     freeChannels(m_outputBuffers, m_channels, kOutputFrontGuard);
     vnlfMemFree(m_quiet);
 }
@@ -202,10 +202,12 @@ int CPSOLASynthesis::reset()
     // Nothing of the last stream stays behind for grains that read past the fill.
     for (int c = 0; c < m_channels; ++c)
     {
+        m_inputBuffers[c] -= m_inputStart;
         zeroFloats(m_inputBuffers[c] - kInputFrontGuard, kInputFrontGuard + m_inputCapacity + kInputBackGuard);
         zeroFloats(m_outputBuffers[c] - kOutputFrontGuard, kOutputFrontGuard + m_outputCapacity + kOutputBackGuard);
     }
     std::fill_n(m_quiet, m_channels, true);
+    m_inputStart = 0;
     m_periodCarry = 0.0;
     m_repeatCount = 1;
     m_lastTransientPosition = 0;
@@ -303,6 +305,8 @@ bool CPSOLASynthesis::appendInput(const float* const* input, int frames)
 {
     if (input == nullptr || frames <= 0)
         return true;
+    if (m_inputCapacity - m_inputStart - m_inputFill < frames)
+        compactInput();
     if (m_inputCapacity - m_inputFill < frames && !growInput(frames))
         return false;
     for (int c = 0; c < m_channels; ++c)
@@ -636,6 +640,20 @@ int CPSOLASynthesis::readTarget(double position)
     return static_cast<int>(std::clamp(position, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
+// Ahead of index 0 and past the fill the buffers hold +0.0 again afterwards.
+void CPSOLASynthesis::compactInput()
+{
+    for (int c = 0; c < m_channels; ++c)
+    {
+        m_inputBuffers[c] -= m_inputStart;
+        if (m_quiet[c])
+            continue;
+        copyFloats(m_inputBuffers[c], m_inputBuffers[c] + m_inputStart, m_inputFill);
+        zeroFloats(m_inputBuffers[c] + m_inputFill, m_inputStart);
+    }
+    m_inputStart = 0;
+}
+
 void CPSOLASynthesis::trimInput()
 {
     const int m = inputIndex(m_markPosition);
@@ -644,16 +662,15 @@ void CPSOLASynthesis::trimInput()
     const int drop = std::min(m - kept, m_inputFill);
     if (drop <= 0)
         return;
-    const int remaining = m_inputFill - drop;
+    // Beyond both ends the buffers stay silent for grains that read past them.
     for (int c = 0; c < m_channels; ++c)
     {
-        if (m_quiet[c])
-            continue;
-        copyFloats(m_inputBuffers[c], m_inputBuffers[c] + drop, remaining);
-        // Beyond the fill the buffers stay silent for grains that read past it.
-        zeroFloats(m_inputBuffers[c] + remaining, drop);
+        if (!m_quiet[c])
+            zeroFloats(m_inputBuffers[c], drop);
+        m_inputBuffers[c] += drop;
     }
-    m_inputFill = remaining;
+    m_inputStart += drop;
+    m_inputFill -= drop;
 }
 
 void CPSOLASynthesis::deliver(float* const* output)

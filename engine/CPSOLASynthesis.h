@@ -42,6 +42,8 @@ private:
     bool buildTables();
     bool allocateChannels();
     bool growInput(int frames);
+    // Moves the held input back to the start of the allocation.
+    void compactInput();
     bool appendInput(const float* const* input, int frames);
     int placeGrains();
     // One grain at mark index, input-buffer index m.
@@ -117,6 +119,9 @@ private:
     int m_outputCapacity;
     int m_requestedFrames;
     int m_inputFill = 0;
+    // Frames the input pointers have moved into their allocation: trimming
+    // moves them on instead of moving the held input.
+    int m_inputStart = 0;
     int m_outputEnd = 0;
     int m_outputPosition = 0;
     int m_inputEnd = 0;
