@@ -485,8 +485,12 @@ void CPhaseVocoderCore::rotateRegions(int c)
         synth[2 * k] = m_rotationCos[r] * re - m_rotationSin[r] * im;
         synth[2 * k + 1] = m_rotationCos[r] * im + m_rotationSin[r] * re;
     }
-    const int firstSilent = std::max(m_maxBin, 1);
-    vnlfFunctionTable.vnlfSetZero(synth + 2 * firstSilent, m_fftLength - 2 * firstSilent);
+    // Entries above the band stay zero from one frame to the next: only a
+    // lowered band limit has entries to clear.
+    const int silentFrom = 2 * std::max(m_maxBin, 1);
+    if (silentFrom < m_channel[c].silentFrom)
+        vnlfFunctionTable.vnlfSetZero(synth + silentFrom, m_channel[c].silentFrom - silentFrom);
+    m_channel[c].silentFrom = silentFrom;
     // DC and Nyquist keep their analysed value, sign included; Nyquist lies
     // above any band limit.
     synth[0] = 2.0f * m_magnitude[0] * std::cos(m_phase[0]);
@@ -534,6 +538,7 @@ VnlStatus CPhaseVocoderCore::reset()
         fn.vnlfSetZero(ch.overlap, n);
         ch.quiet = true;
         ch.skipped = false;
+        ch.silentFrom = 2;
     }
     for (int* indices : {m_peaks, m_regionPeak, m_peakScratch})
         std::memset(indices, 0, static_cast<std::size_t>(g) * sizeof(int));

@@ -71,6 +71,8 @@ private:
         bool quiet;
         // The hop in progress is skipped.
         bool skipped;
+        // Synthesis spectrum entries from here on hold zero.
+        int silentFrom;
     };
 
     VnlStatus allocateBuffers();
