@@ -224,22 +224,21 @@ void CFFTSplit::processFrame(int channel, const float* input)
 // below warpStart keep their own envelope; sources at or above N/2 give 0.
 void CFFTSplit::warpFrame()
 {
-    m_spectralEnvelope->computeBins(m_work, m_envelope);
+    m_spectralEnvelope->compute(m_work, m_envelope);
+    vnlfFunctionTable.vnlfDiv(m_frame, m_envelope, m_frameSize);
     const int bins = m_frameSize / 2;
     const int unwarped = std::min(m_warpStart, bins);
     for (int k = 0; k < unwarped; ++k)
     {
-        const float envelope = m_envelope[k];
-        m_frame[2 * k] = m_frame[2 * k] / envelope * envelope;
-        m_frame[2 * k + 1] = m_frame[2 * k + 1] / envelope * envelope;
+        m_frame[2 * k] *= m_envelope[2 * k];
+        m_frame[2 * k + 1] *= m_envelope[2 * k];
     }
     for (int k = unwarped; k < bins; ++k)
     {
-        const float envelope = m_envelope[k];
         const int source = m_warpSource[k];
-        const float gain = source >= 0 ? m_envelope[source] : 0.0f;
-        m_frame[2 * k] = m_frame[2 * k] / envelope * gain;
-        m_frame[2 * k + 1] = m_frame[2 * k + 1] / envelope * gain;
+        const float gain = source >= 0 ? m_envelope[2 * source] : 0.0f;
+        m_frame[2 * k] *= gain;
+        m_frame[2 * k + 1] *= gain;
     }
 }
 

@@ -71,12 +71,6 @@ void CSpectralEnvelope::setOrder(int order)
 
 void CSpectralEnvelope::compute(float* magnitudes, float* envelope)
 {
-    computeBins(magnitudes, envelope);
-    spreadToPackedPairs(envelope);
-}
-
-void CSpectralEnvelope::computeBins(float* magnitudes, float* envelope)
-{
     const VnlfFunctionTable& table = vnlfFunctionTable;
     table.vnlfThresholdLog(magnitudes, kMagnitudeFloor, kMagnitudeFloor, m_length / 2);
     mirrorLogSpectrum(magnitudes);
@@ -91,6 +85,7 @@ void CSpectralEnvelope::computeBins(float* magnitudes, float* envelope)
         ++m_lastIterations;
     }
     table.vnlfExp(envelope, m_length / 2);
+    spreadToPackedPairs(envelope);
 }
 
 // An even sequence, so that its cepstrum is real.

@@ -25,9 +25,6 @@ public:
     // the packed layout, both entries of bin k holding its value.
     void compute(float* magnitudes, float* envelope);
 
-    // The same, leaving bin k's value in entry k of the first N/2 entries.
-    void computeBins(float* magnitudes, float* envelope);
-
     int getLength() const { return m_length; }
     // Cepstral entries the lifter keeps (twice the cepstral order).
     int getOrder() const { return m_order; }
