@@ -1,10 +1,12 @@
 #include "engine/CFFTSplit.h"
 
 #include "engine/CSpectralEnvelope.h"
+#include "engine/PositiveZeros.h"
 #include "engine/PowerOfTwo.h"
 #include "engine/ZeroedFloats.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
+#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,6 +49,8 @@ CFFTSplit::CFFTSplit(int sampleRate, int channels, float cutoffHz, int frameSize
         return;
     }
     computeWindows();
+    setWarpFactor(1.0f);
+    std::fill_n(m_quiet, m_channels, true);
     setEnvelopeOrder(kDefaultEnvelopeOrder);
 }
 
@@ -59,6 +63,7 @@ CFFTSplit::~CFFTSplit()
         table.vnlfDestroyFFT(&m_fft);
     for (float** buffer : {&m_frame, &m_work, &m_envelope, &m_window, &m_passGain})
         table.vnlfFreeFloats(buffer);
+    vnlfMemFree(m_warpSource);
     for (int c = 0; c < m_channels; ++c)
     {
         table.vnlfFreeFloats(&m_input[c]);
@@ -83,6 +88,9 @@ bool CFFTSplit::allocateBuffers()
         if (*buffer == nullptr)
             return false;
     }
+    m_warpSource = static_cast<int*>(vnlfMemAlloc(m_frameSize / 2 * static_cast<int>(sizeof(int)), kVnlfObjectAlignment));
+    if (m_warpSource == nullptr)
+        return false;
     return vnlfFunctionTable.vnlfCreateFFT(&m_fft, m_frameSize, 1, kWindowRect) == kStatusOk &&
            createSpectralEnvelope(&m_spectralEnvelope, m_frameSize) == kStatusOk;
 }
@@ -140,15 +148,30 @@ int CFFTSplit::processCompleteFrames(float** lowOut, float** highOut, int writte
     while (m_inputFill - start >= m_frameSize)
     {
         for (int c = 0; c < m_channels; ++c)
-        {
-            processFrame(c, m_input[c] + start);
-            emitHop(c, lowOut[c] + written, highOut[c] + written);
-        }
+            runFrame(c, m_input[c] + start, lowOut[c] + written, highOut[c] + written);
         start += m_hop;
         written += m_hop;
     }
     consumeInput(start);
     return written;
+}
+
+// A silent frame over silent overlap-add buffers adds nothing to them and
+// hands out a hop of +0.0 in both bands.
+void CFFTSplit::runFrame(int channel, const float* input, float* lowOut, float* highOut)
+{
+    const bool silentInput = isPositiveZero(input, m_frameSize);
+    if (silentInput && m_quiet[channel])
+    {
+        m_lastSplitBin = splitBinFor(kMeasureSumStart, kMeasureSumStart);
+        vnlfFunctionTable.vnlfSetZero(lowOut, m_hop);
+        vnlfFunctionTable.vnlfSetZero(highOut, m_hop);
+        return;
+    }
+    processFrame(channel, input);
+    emitHop(channel, lowOut, highOut);
+    m_quiet[channel] = silentInput && isPositiveZero(m_lowBand[channel], m_hop) &&
+                       isPositiveZero(m_highBand[channel], m_hop);
 }
 
 // Keeps the zero tail behind the fill level, so that advancing it appends
@@ -212,10 +235,22 @@ void CFFTSplit::warpFrame()
     }
     for (int k = unwarped; k < bins; ++k)
     {
-        const float source = std::floor(static_cast<float>(k) * m_formantFactor + 0.5f);
-        const float gain = source < static_cast<float>(bins) ? m_envelope[2 * static_cast<int>(source)] : 0.0f;
+        const int source = m_warpSource[k];
+        const float gain = source >= 0 ? m_envelope[2 * source] : 0.0f;
         m_frame[2 * k] *= gain;
         m_frame[2 * k + 1] *= gain;
+    }
+}
+
+// Bin k reads the envelope at k × factor, rounded.
+void CFFTSplit::setWarpFactor(float factor)
+{
+    m_formantFactor = factor;
+    const int bins = m_frameSize / 2;
+    for (int k = 0; k < bins; ++k)
+    {
+        const float source = std::floor(static_cast<float>(k) * factor + 0.5f);
+        m_warpSource[k] = source < static_cast<float>(bins) ? static_cast<int>(source) : -1;
     }
 }
 
@@ -246,6 +281,11 @@ int CFFTSplit::measureSplitBin()
         power += p;
         weighted += static_cast<float>(2 * k) * p;
     }
+    return splitBinFor(power, weighted);
+}
+
+int CFFTSplit::splitBinFor(float power, float weighted) const
+{
     if (m_cutoffBin <= 0)
         return 0;
     const float cutoff = static_cast<float>(m_cutoffBin);
@@ -282,14 +322,15 @@ void CFFTSplit::reset()
         table.vnlfSetZero(m_highBand[c], m_frameSize);
     }
     table.vnlfSetZero(m_frame, m_frameSize);
+    std::fill_n(m_quiet, m_channels, true);
     m_inputFill = m_hop;
-    m_formantFactor = 1.0f;
+    setWarpFactor(1.0f);
 }
 
 void CFFTSplit::setFormantFactor(float factor)
 {
-    if (std::isfinite(factor) && factor > 0.0f)
-        m_formantFactor = factor;
+    if (std::isfinite(factor) && factor > 0.0f && factor != m_formantFactor)
+        setWarpFactor(factor);
 }
 
 void CFFTSplit::setEnvelopeOrder(int order)

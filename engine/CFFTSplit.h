@@ -59,11 +59,14 @@ private:
     void appendInput(float** in, int start, int frames, float offset);
     int processCompleteFrames(float** lowOut, float** highOut, int written);
     void consumeInput(int frames);
+    void runFrame(int channel, const float* input, float* lowOut, float* highOut);
     void processFrame(int channel, const float* input);
     void warpFrame();
+    void setWarpFactor(float factor);
     void emitHop(int channel, float* lowOut, float* highOut);
     void emitBand(float* band, float* out) const;
     int measureSplitBin();
+    int splitBinFor(float power, float weighted) const;
     void clearBelow(int bin);
 
     const float m_sampleRate;
@@ -77,6 +80,8 @@ private:
     int m_envelopeOrder = 0;
     int m_warpStart = 0;
     int m_lastSplitBin = 0;
+    // The channel's overlap-add buffers hold +0.0 only.
+    bool m_quiet[kMaxChannels] = {};
     float* m_input[kMaxChannels] = {};
     float* m_lowBand[kMaxChannels] = {};
     float* m_highBand[kMaxChannels] = {};
@@ -87,6 +92,8 @@ private:
     // window² × N: what analysis, transform and synthesis make of an
     // unchanged frame, applied directly when there is nothing to warp.
     float* m_passGain = nullptr;
+    // Per bin, the bin whose envelope the warp applies; -1 past the spectrum.
+    int* m_warpSource = nullptr;
     CvnlfFFT_If* m_fft = nullptr;
     CSpectralEnvelope* m_spectralEnvelope = nullptr;
 };

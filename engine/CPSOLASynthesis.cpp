@@ -1,6 +1,7 @@
 #include "engine/CPSOLASynthesis.h"
 
 #include "engine/CKaiserWindow.h"
+#include "engine/PositiveZeros.h"
 #include "engine/CPitchMarksIf.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
@@ -114,8 +115,9 @@ CPSOLASynthesis::~CPSOLASynthesis()
     vnlfFunctionTable.vnlfFreeFloats(&m_leftTaps);
     vnlfFunctionTable.vnlfFreeFloats(&m_rightTaps);
     vnlfFunctionTable.vnlfFreeFloats(&m_sampleValues);
-    freeChannels(m_inputBuffers, m_channels, kInputFrontGuard);
+    freeChannels(m_inputBuffers, m_channels, kInputFrontGuard + m_inputStart);
     freeChannels(m_outputBuffers, m_channels, kOutputFrontGuard);
+    vnlfMemFree(m_quiet);
 }
 
 VnlStatus CPSOLASynthesis::initialise()
@@ -161,8 +163,10 @@ bool CPSOLASynthesis::allocateChannels()
 {
     m_inputBuffers = allocateChannelPointers(m_channels);
     m_outputBuffers = allocateChannelPointers(m_channels);
-    if (m_inputBuffers == nullptr || m_outputBuffers == nullptr)
+    m_quiet = static_cast<bool*>(vnlfMemAlloc(m_channels * static_cast<int>(sizeof(bool)), kPointerAlignment));
+    if (m_inputBuffers == nullptr || m_outputBuffers == nullptr || m_quiet == nullptr)
         return false;
+    std::fill_n(m_quiet, m_channels, true);
     for (int c = 0; c < m_channels; ++c)
     {
         m_inputBuffers[c] = allocateChannel(kInputFrontGuard, m_inputCapacity, kInputBackGuard);
@@ -195,6 +199,15 @@ int CPSOLASynthesis::startAt(int position)
 
 int CPSOLASynthesis::reset()
 {
+    // Nothing of the last stream stays behind for grains that read past the fill.
+    for (int c = 0; c < m_channels; ++c)
+    {
+        m_inputBuffers[c] -= m_inputStart;
+        zeroFloats(m_inputBuffers[c] - kInputFrontGuard, kInputFrontGuard + m_inputCapacity + kInputBackGuard);
+        zeroFloats(m_outputBuffers[c] - kOutputFrontGuard, kOutputFrontGuard + m_outputCapacity + kOutputBackGuard);
+    }
+    std::fill_n(m_quiet, m_channels, true);
+    m_inputStart = 0;
     m_periodCarry = 0.0;
     m_repeatCount = 1;
     m_lastTransientPosition = 0;
@@ -241,7 +254,31 @@ int CPSOLASynthesis::process(const float* const* input, int frames, float* const
         trimInput();
     }
     deliver(output);
+    updateQuiet();
     return 0;
+}
+
+// Checked at the end of every call for channels that are not quiet: with
+// signal the check stops at the first samples. Beyond the output end the
+// buffer may still hold moved-out samples that the skipped grains would have
+// overwritten: they are cleared once.
+void CPSOLASynthesis::updateQuiet()
+{
+    const int end = std::max(m_outputEnd, 0);
+    for (int c = 0; c < m_channels; ++c)
+    {
+        if (m_quiet[c] || !isPositiveZero(m_inputBuffers[c], m_inputFill + kInputBackGuard) ||
+            !isPositiveZero(m_outputBuffers[c], end) ||
+            !isPositiveZero(m_outputBuffers[c] - kOutputFrontGuard, kOutputFrontGuard))
+            continue;
+        zeroFloats(m_outputBuffers[c] + end, m_outputCapacity + kOutputBackGuard - end);
+        m_quiet[c] = true;
+    }
+}
+
+void CPSOLASynthesis::clearQuiet()
+{
+    std::fill_n(m_quiet, m_channels, false);
 }
 
 bool CPSOLASynthesis::growInput(int frames)
@@ -268,10 +305,18 @@ bool CPSOLASynthesis::appendInput(const float* const* input, int frames)
 {
     if (input == nullptr || frames <= 0)
         return true;
+    if (m_inputCapacity - m_inputStart - m_inputFill < frames)
+        compactInput();
     if (m_inputCapacity - m_inputFill < frames && !growInput(frames))
         return false;
     for (int c = 0; c < m_channels; ++c)
+    {
+        // Past the fill a quiet channel already holds the +0.0 it would copy.
+        if (m_quiet[c] && isPositiveZero(input[c], frames))
+            continue;
         copyFloats(m_inputBuffers[c] + m_inputFill, input[c], frames);
+        m_quiet[c] = false;
+    }
     m_inputFill += frames;
     m_inputEnd += frames;
     return true;
@@ -446,6 +491,9 @@ void CPSOLASynthesis::placePlainGrain(int m, bool afterTransient)
     m_outputPosition = m_outputEnd - fadeIn;
     for (int c = 0; c < m_channels; ++c)
     {
+        // The fade weights lie within 0 .. 1: a quiet channel would get +0.0 only.
+        if (m_quiet[c])
+            continue;
         const float* in = m_inputBuffers[c] + m;
         float* out = m_outputBuffers[c] + m_outputPosition;
         // After a transient the output holds its unfaded copy: cross-fade into it.
@@ -473,6 +521,7 @@ void CPSOLASynthesis::placePlainGrain(int m, bool afterTransient)
 
 void CPSOLASynthesis::placeInterpolatedGrain(int m, bool afterTransient)
 {
+    clearQuiet();
     int fadeIn = std::min(m_grainLength, outputSpan(longestGrain()));
     if (afterTransient)
         fadeIn = std::clamp(static_cast<int>(static_cast<float>(m_markPosition - m_lastTransientPosition) *
@@ -499,6 +548,8 @@ void CPSOLASynthesis::placePlainTransient(int m, int span, int length)
     m_outputPosition = m_outputEnd - span;
     for (int c = 0; c < m_channels; ++c)
     {
+        if (m_quiet[c])
+            continue;
         const float* in = m_inputBuffers[c] + m - span;
         float* out = m_outputBuffers[c] + m_outputPosition;
         for (int j = 0; j < crossfade; ++j)
@@ -514,6 +565,7 @@ void CPSOLASynthesis::placePlainTransient(int m, int span, int length)
 
 void CPSOLASynthesis::placeInterpolatedTransient(int m, int span, int length)
 {
+    clearQuiet();
     const int crossfade = span >> 4;
     const int fadeBase = m - span;
     const int copyBase = fadeBase + static_cast<int>(static_cast<float>(crossfade) * m_pitchFactor);
@@ -578,11 +630,6 @@ void CPSOLASynthesis::interpolate(long long offset, int base)
     }
 }
 
-float CPSOLASynthesis::fadeWeight(int j, float step) const
-{
-    return m_fadeTable[static_cast<int>(static_cast<float>(j) * step + 0.5f)];
-}
-
 float CPSOLASynthesis::fadeStepFor(int n) const
 {
     return n < 2 ? static_cast<float>(m_fadeLength) : static_cast<float>(m_fadeLength - 1) / static_cast<float>(n - 1);
@@ -593,6 +640,20 @@ int CPSOLASynthesis::readTarget(double position)
     return static_cast<int>(std::clamp(position, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
+// Ahead of index 0 and past the fill the buffers hold +0.0 again afterwards.
+void CPSOLASynthesis::compactInput()
+{
+    for (int c = 0; c < m_channels; ++c)
+    {
+        m_inputBuffers[c] -= m_inputStart;
+        if (m_quiet[c])
+            continue;
+        copyFloats(m_inputBuffers[c], m_inputBuffers[c] + m_inputStart, m_inputFill);
+        zeroFloats(m_inputBuffers[c] + m_inputFill, m_inputStart);
+    }
+    m_inputStart = 0;
+}
+
 void CPSOLASynthesis::trimInput()
 {
     const int m = inputIndex(m_markPosition);
@@ -601,14 +662,15 @@ void CPSOLASynthesis::trimInput()
     const int drop = std::min(m - kept, m_inputFill);
     if (drop <= 0)
         return;
-    const int remaining = m_inputFill - drop;
+    // Beyond both ends the buffers stay silent for grains that read past them.
     for (int c = 0; c < m_channels; ++c)
     {
-        copyFloats(m_inputBuffers[c], m_inputBuffers[c] + drop, remaining);
-        // Beyond the fill the buffers stay silent for grains that read past it.
-        zeroFloats(m_inputBuffers[c] + remaining, drop);
+        if (!m_quiet[c])
+            zeroFloats(m_inputBuffers[c], drop);
+        m_inputBuffers[c] += drop;
     }
-    m_inputFill = remaining;
+    m_inputStart += drop;
+    m_inputFill -= drop;
 }
 
 void CPSOLASynthesis::deliver(float* const* output)
@@ -618,6 +680,12 @@ void CPSOLASynthesis::deliver(float* const* output)
     m_outputPosition -= frames;
     for (int c = 0; c < m_channels; ++c)
     {
+        if (m_quiet[c])
+        {
+            if (output != nullptr)
+                zeroFloats(output[c], frames);
+            continue;
+        }
         if (output != nullptr)
             copyFloats(output[c], m_outputBuffers[c], frames);
         copyFloats(m_outputBuffers[c], m_outputBuffers[c] + frames, m_outputEnd);

@@ -42,12 +42,16 @@ private:
     bool buildTables();
     bool allocateChannels();
     bool growInput(int frames);
+    // Moves the held input back to the start of the allocation.
+    void compactInput();
     bool appendInput(const float* const* input, int frames);
     int placeGrains();
     // One grain at mark index, input-buffer index m.
     void placeGrain(int index, int m);
     void trimInput();
     void deliver(float* const* output);
+    void updateQuiet();
+    void clearQuiet();
 
     // Pieces of the grain loop that process and the estimate share.
     int nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient) const;
@@ -75,7 +79,11 @@ private:
     // interpolated from base at the pitch factor, and moves the position past
     // them. Rounded offsets round to the nearest 1/32768 sample, others truncate.
     void crossfadeInterpolated(int base, int count, bool rounded);
-    float fadeWeight(int j, float step) const;
+    // Entry j × step of the fade table, rounded; inline, since it runs per sample.
+    float fadeWeight(int j, float step) const
+    {
+        return m_fadeTable[static_cast<int>(static_cast<float>(j) * step + 0.5f)];
+    }
     float fadeStepFor(int n) const;
     int inputIndex(int position) const { return position + m_inputFill - m_inputEnd; }
     static int readTarget(double position);
@@ -83,6 +91,9 @@ private:
     CPitchMarksIf* m_marks;
     float** m_inputBuffers = nullptr;
     float** m_outputBuffers = nullptr;
+    // Per channel: every input and output sample a grain may still read is
+    // +0.0, so placing, trimming and delivering would only move +0.0 about.
+    bool* m_quiet = nullptr;
 
     float m_stretchFactor = 1.0f;
     float m_readIncrement = 1.0f;
@@ -108,6 +119,9 @@ private:
     int m_outputCapacity;
     int m_requestedFrames;
     int m_inputFill = 0;
+    // Frames the input pointers have moved into their allocation: trimming
+    // moves them on instead of moving the held input.
+    int m_inputStart = 0;
     int m_outputEnd = 0;
     int m_outputPosition = 0;
     int m_inputEnd = 0;

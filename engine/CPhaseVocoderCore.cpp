@@ -1,6 +1,7 @@
 #include "engine/CPhaseVocoderCore.h"
 
 #include "engine/CPhaseVocoderPeaks.h"
+#include "engine/PositiveZeros.h"
 #include "engine/PowerOfTwo.h"
 #include "engine/ZeroedFloats.h"
 #include "foundation/CvnlfFFT_If.h"
@@ -246,13 +247,20 @@ int CPhaseVocoderCore::processStage(const float* const* input, float* const* out
     if (index < 0)
     {
         const int c = -1 - index;
-        if (c < m_channels)
+        if (c < m_channels && !skipsHop(c, input[c]))
             analyse(c, input[c], true);
         return m_outputHop;
     }
     const int c = index / kStagesPerChannel;
     if (c >= m_channels)
         return m_outputHop;
+    if (index % kStagesPerChannel == 0)
+        m_channel[c].skipped = skipsHop(c, input[c]);
+    if (m_channel[c].skipped)
+    {
+        skipStage(c, output[c], index % kStagesPerChannel);
+        return m_outputHop;
+    }
     switch (index % kStagesPerChannel)
     {
     case 0:
@@ -299,12 +307,38 @@ float CPhaseVocoderCore::currentPropagationRatio() const
 
 // Windows the newest N samples with the frame centre moved to index 0, so that
 // a steady sinusoid's phase is measured at the centre.
+// A channel other than the reference whose frame and overlap hold +0.0 only
+// and whose next hop is +0.0 would analyse a zero spectrum and resynthesise
+// +0.0: it skips the hop.
+bool CPhaseVocoderCore::skipsHop(int c, const float* input) const
+{
+    return c > 0 && m_channel[c].quiet && isPositiveZero(input, m_inputHop);
+}
+
+// What a skipped hop leaves behind: the shared entries its analysis would
+// have written, and its output, the empty overlap times the gain.
+void CPhaseVocoderCore::skipStage(int c, float* output, int stage)
+{
+    if (stage == 1)
+    {
+        const int g = m_halfLength;
+        m_phase[0] = m_phase[g] = 0.0f;
+        m_magnitude[0] = m_magnitude[g] = 0.0f;
+    }
+    else if (stage == kStagesPerChannel - 1)
+    {
+        copyFloats(output, m_channel[c].overlap, m_outputHop);
+        vnlfFunctionTable.vnlfMul(output, m_outputGain, m_outputHop);
+    }
+}
+
 void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
 {
     const auto& fn = vnlfFunctionTable;
     const int n = m_fftSize;
     const int half = n / 2;
     float* frame = m_channel[c].analysisFrame;
+    m_channel[c].quiet = false;
     std::memmove(frame, frame + m_inputHop, static_cast<std::size_t>(n - m_inputHop) * sizeof(float));
     copyFloats(frame + n - m_inputHop, input, m_inputHop);
     if (priming)
@@ -451,8 +485,12 @@ void CPhaseVocoderCore::rotateRegions(int c)
         synth[2 * k] = m_rotationCos[r] * re - m_rotationSin[r] * im;
         synth[2 * k + 1] = m_rotationCos[r] * im + m_rotationSin[r] * re;
     }
-    const int firstSilent = std::max(m_maxBin, 1);
-    vnlfFunctionTable.vnlfSetZero(synth + 2 * firstSilent, m_fftLength - 2 * firstSilent);
+    // Entries above the band stay zero from one frame to the next: only a
+    // lowered band limit has entries to clear.
+    const int silentFrom = 2 * std::max(m_maxBin, 1);
+    if (silentFrom < m_channel[c].silentFrom)
+        vnlfFunctionTable.vnlfSetZero(synth + silentFrom, m_channel[c].silentFrom - silentFrom);
+    m_channel[c].silentFrom = silentFrom;
     // DC and Nyquist keep their analysed value, sign included; Nyquist lies
     // above any band limit.
     synth[0] = 2.0f * m_magnitude[0] * std::cos(m_phase[0]);
@@ -480,6 +518,7 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     fn.vnlfMul(output, m_outputGain, m_outputHop);
     std::memmove(overlap, overlap + m_outputHop, static_cast<std::size_t>(n - m_outputHop) * sizeof(float));
     fn.vnlfSetZero(overlap + n - m_outputHop, m_outputHop);
+    m_channel[c].quiet = isPositiveZero(m_channel[c].analysisFrame, n) && isPositiveZero(overlap, n - m_outputHop);
 }
 
 VnlStatus CPhaseVocoderCore::reset()
@@ -497,6 +536,9 @@ VnlStatus CPhaseVocoderCore::reset()
         fn.vnlfSetZero(ch.spectrum, m_fftLength);
         fn.vnlfSetZero(ch.synthSpectrum, m_fftLength);
         fn.vnlfSetZero(ch.overlap, n);
+        ch.quiet = true;
+        ch.skipped = false;
+        ch.silentFrom = 2;
     }
     for (int* indices : {m_peaks, m_regionPeak, m_peakScratch})
         std::memset(indices, 0, static_cast<std::size_t>(g) * sizeof(int));

@@ -67,6 +67,12 @@ private:
         float* synthSpectrum;
         float* analysisFrame;
         float* overlap;
+        // Frame and overlap hold +0.0 only.
+        bool quiet;
+        // The hop in progress is skipped.
+        bool skipped;
+        // Synthesis spectrum entries from here on hold zero.
+        int silentFrom;
     };
 
     VnlStatus allocateBuffers();
@@ -76,6 +82,8 @@ private:
     void primeOverlapEnergy();
     void advanceOverlapEnergy();
 
+    bool skipsHop(int c, const float* input) const;
+    void skipStage(int c, float* output, int stage);
     void analyse(int c, const float* input, bool priming);
     void measurePhases(int c);
     void pickPeaks();

@@ -174,6 +174,14 @@ bool CResampleBase::beginCall(const void* in, float inRate, float outRate, int c
 template bool CResampleBase::beginCall<float>(const void*, float, float, int, int, CallPlan*);
 template bool CResampleBase::beginCall<double>(const void*, float, float, int, int, CallPlan*);
 
+void CResampleBase::tapRegion(const CallPlan& plan, long long* start, long long* count) const
+{
+    const long long first = std::max(0LL, static_cast<long long>(m_origin) - m_reach - 1);
+    const long long end = std::min(bufferFrames(), static_cast<long long>(m_origin) + plan.end + m_reach);
+    *start = first * m_channels;
+    *count = std::max(0LL, end - first) * m_channels;
+}
+
 void CResampleBase::finishCall(const CallPlan& plan, double timeAfter)
 {
     const int budget = plan.budget;

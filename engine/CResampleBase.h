@@ -73,6 +73,10 @@ protected:
     // the right wing; h is the table position in 1/128 entries, x the frame.
     template <class Sample, class LeftTap, class RightTap>
     void forEachTap(const Sample* frames, int channels, double t, int step, LeftTap left, RightTap right) const;
+    // The stored samples the taps of a planned call may read: from the history
+    // in front of the origin to one reach past the call's input, as a start
+    // and a count of samples of the buffer.
+    void tapRegion(const CallPlan& plan, long long* start, long long* count) const;
     // Returns the time to the reach and shifts the consumed frames out,
     // keeping reach frames of history in front of the origin.
     void finishCall(const CallPlan& plan, double timeAfter);

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -33,9 +34,11 @@ VnlStatus CResampleFloat::init()
     m_impD = allocTable(m_tableLength);
     m_left = allocTable(m_channels);
     m_right = allocTable(m_channels);
+    m_order = static_cast<int*>(vnlfMemAlloc(m_channels * static_cast<int>(sizeof(int)), kVnlfObjectAlignment));
     if (samples <= INT_MAX)
         m_frames = vnlfFunctionTable.vnlfAllocFloats(static_cast<int>(samples));
-    const bool allocated = m_imp != nullptr && m_impD != nullptr && m_left != nullptr && m_right != nullptr && m_frames != nullptr;
+    const bool allocated = m_imp != nullptr && m_impD != nullptr && m_left != nullptr && m_right != nullptr &&
+                           m_order != nullptr && m_frames != nullptr;
     return completeInit(allocated, m_frames);
 }
 
@@ -45,9 +48,11 @@ void CResampleFloat::release()
     vnlfMemFree(m_impD);
     vnlfMemFree(m_left);
     vnlfMemFree(m_right);
+    vnlfMemFree(m_order);
     if (m_frames != nullptr)
         vnlfFunctionTable.vnlfFreeFloats(&m_frames);
     m_imp = m_impD = m_left = m_right = nullptr;
+    m_order = nullptr;
     attachBuffer(nullptr);
 }
 
@@ -63,12 +68,6 @@ int CResampleFloat::buildTable(int length)
     return 0;
 }
 
-float CResampleFloat::coefficient(int h) const
-{
-    const int entry = h >> 7;
-    return m_imp[entry] + (static_cast<float>(h & 127) * 0.0078125f) * m_impD[entry];
-}
-
 namespace
 {
 // Per-channel sums of the two wings for a channel count known at compile time.
@@ -76,15 +75,29 @@ template <int Channels>
 struct FixedSums
 {
     static constexpr int count() { return Channels; }
+    static constexpr int channel(int i) { return i; }
     float left[Channels];
     float right[Channels];
 };
 
-// The same for any channel count, over arrays sized at init.
+// The same for the first Channels channels listed in order.
+template <int Channels>
+struct ListedSums
+{
+    static constexpr int count() { return Channels; }
+    int channel(int i) const { return index[i]; }
+    int index[Channels];
+    float left[Channels];
+    float right[Channels];
+};
+
+// The same for the channels listed in order, over arrays sized at init.
 struct ArraySums
 {
     int count() const { return channels; }
+    int channel(int i) const { return order[i]; }
     int channels;
+    const int* order;
     float* left;
     float* right;
 };
@@ -94,22 +107,22 @@ template <class Sums>
 void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, float* out) const
 {
     const int channels = sums.count();
-    for (int c = 0; c < channels; ++c)
-        sums.left[c] = sums.right[c] = 0.0f;
+    for (int i = 0; i < channels; ++i)
+        sums.left[i] = sums.right[i] = 0.0f;
     forEachTap(
-        m_frames, channels, t, step,
+        m_frames, m_channels, t, step,
         [&](int h, const float* x) {
             const float g = coefficient(h);
-            for (int c = 0; c < channels; ++c)
-                sums.left[c] += g * x[c];
+            for (int i = 0; i < channels; ++i)
+                sums.left[i] += g * x[sums.channel(i)];
         },
         [&](int h, const float* x) {
             const float g = coefficient(h);
-            for (int c = 0; c < channels; ++c)
-                sums.right[c] += g * x[c];
+            for (int i = 0; i < channels; ++i)
+                sums.right[i] += g * x[sums.channel(i)];
         });
-    for (int c = 0; c < channels; ++c)
-        out[c] = (sums.left[c] + sums.right[c]) * scale;
+    for (int i = 0; i < channels; ++i)
+        out[sums.channel(i)] = (sums.left[i] + sums.right[i]) * scale;
 }
 
 template <class Sums>
@@ -138,9 +151,65 @@ int CResampleFloat::process(const void* in, void* out, float inRate, float outRa
     }
     else
     {
-        ArraySums sums{channels, m_left, m_right};
-        filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+        // Silent channels filter to +0.0: hosts hand over more channels than they use.
+        const int audible = listAudibleChannels(plan);
+        if (audible == 0)
+        {
+            for (int i = 0; i < plan.count; ++i)
+                t += plan.inPerOut;
+        }
+        else if (audible == 1)
+        {
+            ListedSums<1> sums{{m_order[0]}, {}, {}};
+            filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+        }
+        else if (audible == 2)
+        {
+            ListedSums<2> sums{{m_order[0], m_order[1]}, {}, {}};
+            filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+        }
+        else
+        {
+            ArraySums sums{audible, m_order, m_left, m_right};
+            filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+        }
+        zeroSilentChannels(dst, plan.count, audible);
     }
     finishCall(plan, t);
     return plan.count;
+}
+
+int CResampleFloat::listAudibleChannels(const CallPlan& plan)
+{
+    long long start = 0;
+    long long count = 0;
+    tapRegion(plan, &start, &count);
+    int audible = 0;
+    int silent = m_channels;
+    for (int c = 0; c < m_channels; ++c)
+        m_order[isSilent(start + c, count) ? --silent : audible++] = c;
+    return audible;
+}
+
+// Whether every count / channels-th sample from start is +0.0, bit for bit.
+bool CResampleFloat::isSilent(long long start, long long count) const
+{
+    for (long long i = start; i < start + count; i += m_channels)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, m_frames + i, sizeof bits);
+        if (bits != 0)
+            return false;
+    }
+    return true;
+}
+
+void CResampleFloat::zeroSilentChannels(float* out, int frames, int audible) const
+{
+    for (int i = audible; i < m_channels; ++i)
+    {
+        const int c = m_order[i];
+        for (int j = 0; j < frames; ++j)
+            out[static_cast<std::int64_t>(j) * m_channels + c] = 0.0f;
+    }
 }

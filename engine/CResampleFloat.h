@@ -26,7 +26,17 @@ private:
     void filterFrame(Sums& sums, double t, int step, float scale, float* out) const;
     template <class Sums>
     void filterFrames(Sums& sums, double* t, int count, double inPerOut, int step, float scale, float* out) const;
-    float coefficient(int h) const;
+    // The table interpolated at h, in 1/128 entries.
+    float coefficient(int h) const
+    {
+        const int entry = h >> 7;
+        return m_imp[entry] + (static_cast<float>(h & 127) * 0.0078125f) * m_impD[entry];
+    }
+    // Lists the channels with a sample other than +0.0 in reach of the taps;
+    // returns their count.
+    int listAudibleChannels(const CallPlan& plan);
+    bool isSilent(long long start, long long count) const;
+    void zeroSilentChannels(float* out, int frames, int audible) const;
 
     float* m_imp = nullptr;
     float* m_impD = nullptr;
@@ -35,4 +45,6 @@ private:
     // output are computed once for all channels.
     float* m_left = nullptr;
     float* m_right = nullptr;
+    // The channels the filter runs on, then the silent ones, whose output is +0.0.
+    int* m_order = nullptr;
 };

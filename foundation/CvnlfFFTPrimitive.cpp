@@ -26,14 +26,26 @@ CvnlfFFTPrimitive::~CvnlfFFTPrimitive()
     vnlfFunctionTable.vnlfFreeFloats(&scratch);
 }
 
+// Unwindowed, unpadded blocks at the plan's alignment are transformed where
+// they are.
 void CvnlfFFTPrimitive::forward(float* out, const float* in)
 {
+    if (windowType == kWindowRect && fftSize == length && primFFTAcceptsArray(plan, in))
+    {
+        primFFTForwardToPackedFrom(plan, in, out);
+        return;
+    }
     loadWindowedBlock(scratch, in);
     primFFTForwardToPacked(plan, out);
 }
 
 void CvnlfFFTPrimitive::inverse(float* out, const float* in)
 {
+    if (fftSize == length && primFFTAcceptsArray(plan, out))
+    {
+        primFFTInverseFromPackedInto(plan, in, out);
+        return;
+    }
     primFFTInverseFromPacked(plan, in);
     std::memcpy(out, scratch, static_cast<size_t>(length) * sizeof(float));
 }

@@ -10,3 +10,4 @@ cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DLUMORA_PLUG
 cmake --build "$root/build-bench" -j"$(nproc)"
 "$root/build-bench/bench/lumora_bench" "$@"
 "$root/build-bench/bench/compare/lumora_compare_bench"
+"$root/build-bench/bench/pitcher/lumora_pitcher_run" check "$root/bench/pitcher/reference/pitcher_output.bin"

@@ -1,9 +1,13 @@
-// Streams 60 s of 44.1 kHz stereo harmonic material up by seven semitones with
-// the formants kept in place, in 512-frame blocks on one thread, through the
-// pitcher and through the libraries users would otherwise pick. Reports the
-// real-time factor, the 99th and 99.9th percentile of the per-block time, and
-// each one's total time as a ratio to ours.
+// Streams 60 s of 44.1 kHz stereo harmonic material up by seven and down by
+// five semitones, in 512-frame blocks on one thread, through the pitcher (with
+// the formants kept and without; the same stereo pair handed over in 8 buffers,
+// 6 of them silent; the generic level of the operation table) and through the
+// libraries users would otherwise pick. Reports the real-time factor, the 99th
+// and 99.9th percentile of the per-block time, and each one's total time as a
+// ratio to ours with the formants kept at the same shift.
+#include "VoiceMaterial.h"
 #include "engine/CLumoraRTPitcher.h"
+#include "foundation/VnlfFunctionTable.h"
 
 #include <benchmark/benchmark.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -13,7 +17,9 @@
 #include <ctime>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -22,30 +28,16 @@ constexpr int kRate = 44100;
 constexpr int kSeconds = 60;
 constexpr int kBlock = 512;
 constexpr int kChannels = 2;
-const double kPitch = std::pow(2.0, 7.0 / 12.0);
+constexpr int kMaxBuffers = 8;
 
-// A voice-like harmonic tone: 20 partials under a moving formant, a slow vibrato.
+double pitchFor(int semitones)
+{
+    return std::pow(2.0, semitones / 12.0);
+}
+
 const std::vector<float>& material()
 {
-    static const std::vector<float> signal = [] {
-        std::vector<float> x(static_cast<std::size_t>(kRate * kSeconds));
-        double phase = 0.0;
-        for (std::size_t i = 0; i < x.size(); ++i)
-        {
-            const double t = static_cast<double>(i) / kRate;
-            const double f0 = 160.0 * (1.0 + 0.02 * std::sin(2.0 * M_PI * 5.0 * t)) * (1.0 + 0.25 * std::sin(2.0 * M_PI * 0.2 * t));
-            phase += 2.0 * M_PI * f0 / kRate;
-            const double formant = 900.0 + 400.0 * std::sin(2.0 * M_PI * 0.5 * t);
-            double sample = 0.0;
-            for (int k = 1; k <= 20; ++k)
-            {
-                const double d = (k * f0 - formant) / 500.0;
-                sample += std::exp(-d * d) * std::sin(k * phase) / k;
-            }
-            x[i] = static_cast<float>(0.3 * sample);
-        }
-        return x;
-    }();
+    static const std::vector<float> signal = voiceMaterial(kRate, kRate * kSeconds);
     return signal;
 }
 
@@ -63,17 +55,18 @@ struct Timing
     std::vector<double> blocks;
 };
 
-// Runs process(in, out) over every block of the material and times each call.
-Timing stream(const std::function<void(float* const*, float* const*, int)>& process)
+// Runs process(in, out) over every block of the material, the stereo pair in
+// the first two of buffers and silence in the others, and times each call.
+Timing stream(const std::function<void(float* const*, float* const*, int)>& process, int buffers = kChannels)
 {
     const std::vector<float>& x = material();
-    std::vector<float> in[kChannels], out[kChannels];
-    float* inPointers[kChannels];
-    float* outPointers[kChannels];
-    for (int c = 0; c < kChannels; ++c)
+    std::vector<float> in[kMaxBuffers], out[kMaxBuffers];
+    float* inPointers[kMaxBuffers];
+    float* outPointers[kMaxBuffers];
+    for (int c = 0; c < buffers; ++c)
     {
-        in[c].resize(kBlock);
-        out[c].resize(kBlock);
+        in[c].assign(kBlock, 0.0f);
+        out[c].assign(kBlock, 0.0f);
         inPointers[c] = in[c].data();
         outPointers[c] = out[c].data();
     }
@@ -98,13 +91,14 @@ double percentile(std::vector<double> values, double p)
     return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-double& lumoraSeconds()
+// Ours with the formants kept, per shift: the reference of every ratio.
+std::map<int, double>& lumoraSeconds()
 {
-    static double seconds = 0.0;
+    static std::map<int, double> seconds;
     return seconds;
 }
 
-void report(benchmark::State& state, const Timing& timing)
+void report(benchmark::State& state, const Timing& timing, int semitones)
 {
     state.SetIterationTime(timing.seconds);
     state.counters["realtime_x"] = kSeconds / timing.seconds;
@@ -112,41 +106,58 @@ void report(benchmark::State& state, const Timing& timing)
     state.counters["p999_us"] = 1e6 * percentile(timing.blocks, 0.999);
     state.counters["median_us"] = 1e6 * percentile(timing.blocks, 0.5);
     state.counters["max_after_first_us"] = 1e6 * *std::max_element(timing.blocks.begin() + 1, timing.blocks.end());
-    if (lumoraSeconds() > 0.0)
-        state.counters["time_vs_lumora"] = timing.seconds / lumoraSeconds();
+    const auto reference = lumoraSeconds().find(semitones);
+    if (reference != lumoraSeconds().end())
+        state.counters["time_vs_lumora"] = timing.seconds / reference->second;
 }
 
+// Arguments: semitones, formants kept (0 or 1), buffers, level cap (-1: the
+// best level, 0: the generic one, installed after creation).
 void BM_LumoraPitcher(benchmark::State& state)
 {
+    const int semitones = static_cast<int>(state.range(0));
+    const bool formantsKept = state.range(1) != 0;
+    const int buffers = static_cast<int>(state.range(2));
+    const int level = static_cast<int>(state.range(3));
+    const float pitch = static_cast<float>(pitchFor(semitones));
     for (auto _ : state)
     {
         CLumoraRTPitcher* pitcher = nullptr;
-        if (createRTPitcher(&pitcher, kRate, kChannels) != kStatusOk)
+        if (createRTPitcher(&pitcher, kRate, buffers) != kStatusOk)
         {
             state.SkipWithError("no pitcher");
             return;
         }
-        pitcher->setPitchFactor(static_cast<float>(kPitch));
-        pitcher->setFormantFactor(static_cast<float>(kPitch));
-        const Timing timing = stream([&](float* const* in, float* const* out, int frames) {
-            for (int c = 0; c < kChannels; ++c)
-                std::copy_n(in[c], frames, out[c]);
-            pitcher->process(const_cast<float**>(out), frames, const_cast<float**>(out));
-        });
+        vnlfInit(level);
+        state.SetLabel("level " + std::to_string(vnlfGetLevel()));
+        pitcher->setPitchFactor(pitch);
+        if (formantsKept)
+            pitcher->setFormantFactor(pitch);
+        const Timing timing = stream(
+            [&](float* const* in, float* const* out, int frames) {
+                for (int c = 0; c < buffers; ++c)
+                    std::copy_n(in[c], frames, out[c]);
+                pitcher->process(const_cast<float**>(out), frames, const_cast<float**>(out));
+            },
+            buffers);
         destroyObject(&pitcher);
-        lumoraSeconds() = timing.seconds;
-        report(state, timing);
+        vnlfInit(-1);
+        const bool reference = formantsKept && buffers == kChannels && level < 0;
+        if (reference)
+            lumoraSeconds()[semitones] = timing.seconds;
+        report(state, timing, semitones);
     }
 }
 
 void runRubberBand(benchmark::State& state, RubberBand::RubberBandStretcher::Options engine)
 {
     using RB = RubberBand::RubberBandStretcher;
+    const int semitones = static_cast<int>(state.range(0));
     for (auto _ : state)
     {
         RB stretcher(kRate, kChannels,
                      RB::OptionProcessRealTime | RB::OptionThreadingNever | RB::OptionFormantPreserved | RB::OptionPitchHighConsistency | engine,
-                     1.0, kPitch);
+                     1.0, pitchFor(semitones));
         std::vector<float> scratch[kChannels];
         for (auto& channel : scratch)
             channel.resize(8192);
@@ -158,7 +169,7 @@ void runRubberBand(benchmark::State& state, RubberBand::RubberBandStretcher::Opt
             for (int c = 0; c < kChannels; ++c)
                 std::copy_n(scratch[c].data(), frames, out[c]);
         });
-        report(state, timing);
+        report(state, timing, semitones);
     }
 }
 
@@ -174,12 +185,13 @@ void BM_RubberBandR3Formants(benchmark::State& state)
 
 void BM_SoundTouch(benchmark::State& state)
 {
+    const int semitones = static_cast<int>(state.range(0));
     for (auto _ : state)
     {
         soundtouch::SoundTouch touch;
         touch.setSampleRate(kRate);
         touch.setChannels(kChannels);
-        touch.setPitchSemiTones(7.0);
+        touch.setPitchSemiTones(static_cast<double>(semitones));
         std::vector<float> interleaved(2 * kBlock * kChannels);
         const Timing timing = stream([&](float* const* in, float* const* out, int frames) {
             for (int i = 0; i < frames; ++i)
@@ -191,12 +203,24 @@ void BM_SoundTouch(benchmark::State& state)
                 for (int c = 0; c < kChannels; ++c)
                     out[c][i] = interleaved[static_cast<std::size_t>(i * kChannels + c)];
         });
-        report(state, timing);
+        report(state, timing, semitones);
     }
 }
 } // namespace
 
-BENCHMARK(BM_LumoraPitcher)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RubberBandR2Formants)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RubberBandR3Formants)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SoundTouch)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// Ours with the formants kept runs first at each shift: every ratio refers to it.
+void lumoraArguments(benchmark::internal::Benchmark* bench)
+{
+    for (const int semitones : {7, -5})
+    {
+        bench->Args({semitones, 1, kChannels, -1});
+        bench->Args({semitones, 0, kChannels, -1});
+        bench->Args({semitones, 1, kMaxBuffers, -1});
+        bench->Args({semitones, 1, kChannels, 0});
+    }
+}
+
+BENCHMARK(BM_LumoraPitcher)->Apply(lumoraArguments)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberBandR2Formants)->Arg(7)->Arg(-5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RubberBandR3Formants)->Arg(7)->Arg(-5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundTouch)->Arg(7)->Arg(-5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

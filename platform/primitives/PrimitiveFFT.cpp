@@ -81,9 +81,10 @@ void primFFTPlanFree(PrimitiveFFTPlan* plan)
 
 // FFTW's half spectrum holds bins 0 .. N/2 as (re, im); bins 1 .. N/2-1 are
 // already in packed order, DC and Nyquist keep their real parts only.
-void primFFTForwardToPacked(const PrimitiveFFTPlan* plan, float* packedOut)
+namespace
 {
-    fftwf_execute(plan->forward);
+void packSpectrum(const PrimitiveFFTPlan* plan, float* packedOut)
+{
     const int size = plan->size;
     const float* spectrum = plan->work;
     packedOut[0] = spectrum[0];
@@ -91,7 +92,7 @@ void primFFTForwardToPacked(const PrimitiveFFTPlan* plan, float* packedOut)
     std::memcpy(packedOut + 2, spectrum + 2, static_cast<size_t>(size - 2) * sizeof(float));
 }
 
-void primFFTInverseFromPacked(const PrimitiveFFTPlan* plan, const float* packedIn)
+void unpackSpectrum(const PrimitiveFFTPlan* plan, const float* packedIn)
 {
     const int size = plan->size;
     float* spectrum = plan->work;
@@ -100,5 +101,35 @@ void primFFTInverseFromPacked(const PrimitiveFFTPlan* plan, const float* packedI
     std::memcpy(spectrum + 2, packedIn + 2, static_cast<size_t>(size - 2) * sizeof(float));
     spectrum[size] = packedIn[1];
     spectrum[size + 1] = 0.0f;
+}
+} // namespace
+
+void primFFTForwardToPacked(const PrimitiveFFTPlan* plan, float* packedOut)
+{
+    fftwf_execute(plan->forward);
+    packSpectrum(plan, packedOut);
+}
+
+void primFFTInverseFromPacked(const PrimitiveFFTPlan* plan, const float* packedIn)
+{
+    unpackSpectrum(plan, packedIn);
     fftwf_execute(plan->inverse);
+}
+
+bool primFFTAcceptsArray(const PrimitiveFFTPlan* plan, const float* real)
+{
+    return fftwf_alignment_of(const_cast<float*>(real)) == fftwf_alignment_of(plan->real);
+}
+
+// An out-of-place real-to-complex plan leaves its input as it was.
+void primFFTForwardToPackedFrom(const PrimitiveFFTPlan* plan, const float* real, float* packedOut)
+{
+    fftwf_execute_dft_r2c(plan->forward, const_cast<float*>(real), reinterpret_cast<fftwf_complex*>(plan->work));
+    packSpectrum(plan, packedOut);
+}
+
+void primFFTInverseFromPackedInto(const PrimitiveFFTPlan* plan, const float* packedIn, float* real)
+{
+    unpackSpectrum(plan, packedIn);
+    fftwf_execute_dft_c2r(plan->inverse, reinterpret_cast<fftwf_complex*>(plan->work), real);
 }

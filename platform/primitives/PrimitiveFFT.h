@@ -28,3 +28,15 @@ void primFFTForwardToPacked(const PrimitiveFFTPlan* plan, float* packedOut);
 // Reads a packed spectrum and writes the unscaled inverse transform into the
 // bound real array; packedIn is left unchanged.
 void primFFTInverseFromPacked(const PrimitiveFFTPlan* plan, const float* packedIn);
+
+// Whether real may stand in for the bound real array in the two calls below:
+// FFTW runs a plan on other arrays only at the alignment it was made for.
+bool primFFTAcceptsArray(const PrimitiveFFTPlan* plan, const float* real);
+
+// primFFTForwardToPacked on real (2^order floats, left unchanged) in place of
+// the bound array, which saves copying the input there.
+void primFFTForwardToPackedFrom(const PrimitiveFFTPlan* plan, const float* real, float* packedOut);
+
+// primFFTInverseFromPacked writing into real (2^order floats) in place of the
+// bound array, which saves copying the result out of it.
+void primFFTInverseFromPackedInto(const PrimitiveFFTPlan* plan, const float* packedIn, float* real);

@@ -194,6 +194,39 @@ TEST(PitcherEndToEnd, StereoStaysCoherentAndSilentChannelsSilent)
         ASSERT_LE(std::fabs(sample), 1e-4f);
 }
 
+// Hosts hand a stereo track 8 buffers, 6 of them silent: those come out as
+// +0.0 bit for bit, and so does a buffer whose signal ended long ago; no block
+// allocates while buffers fall silent or start.
+TEST(PitcherEndToEnd, SilentBuffersGiveExactZerosWithoutAllocating)
+{
+    const int rate = 44100;
+    const std::vector<float> tone = resonantTone(220.0, rate, 2 * rate);
+    std::vector<std::vector<float>> signal(8, std::vector<float>(tone.size(), 0.0f));
+    signal[0] = tone;
+    signal[1] = tone;
+    std::copy(tone.begin() + rate / 2, tone.begin() + rate, signal[2].begin() + rate / 2);
+    Pitcher p(rate, 8);
+    p->setPitchFactor(1.5f);
+    p->setFormantFactor(1.5f);
+    std::vector<float*> pointers(signal.size());
+    const AllocationCounter counter;
+    for (std::size_t start = 0; start + 512 <= tone.size(); start += 512)
+    {
+        for (std::size_t c = 0; c < signal.size(); ++c)
+            pointers[c] = signal[c].data() + start;
+        p->process(pointers.data(), 512, pointers.data());
+    }
+    EXPECT_EQ(counter.total(), 0);
+    const auto positiveZeros = [](const std::vector<float>& x, std::size_t from) {
+        return std::all_of(x.begin() + static_cast<long>(from), x.end(),
+                           [](float v) { return v == 0.0f && !std::signbit(v); });
+    };
+    for (std::size_t c = 3; c < signal.size(); ++c)
+        EXPECT_TRUE(positiveZeros(signal[c], 0)) << c;
+    EXPECT_GT(std::fabs(signal[2][static_cast<std::size_t>(rate)]), 0.0f);
+    EXPECT_TRUE(positiveZeros(signal[2], static_cast<std::size_t>(3 * rate / 2)));
+}
+
 TEST(PitcherEndToEnd, ManyChannelsRunWithoutAllocating)
 {
     for (const int channels : {1, 2, 8, 48})

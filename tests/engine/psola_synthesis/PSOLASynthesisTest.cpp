@@ -109,6 +109,28 @@ TEST(PSOLASynthesis, ProcessWorksInPlace)
         ASSERT_NEAR(output[i], input[0][i], 5e-7f) << i;
 }
 
+// Silence as -0.0 is worked through like any signal; as +0.0, once nothing
+// but +0.0 is held for the channel, it is skipped. The output is the same
+// either way (grains of -0.0 may write -0.0 where a skipped one leaves +0.0).
+TEST(PSOLASynthesis, SkippedSilenceGivesTheValuesOfComputedSilence)
+{
+    constexpr int kFrames = 60000;
+    const Signal busy = testSignal(2, kFrames);
+    Signal outputs[2];
+    for (const float zero : {0.0f, -0.0f})
+    {
+        std::vector<float> gated(kFrames, zero);
+        std::copy(busy[1].begin() + 5000, busy[1].begin() + 15000, gated.begin() + 5000);
+        std::copy(busy[1].begin() + 40000, busy[1].begin() + 42000, gated.begin() + 40000);
+        SynthesisRig rig(kHop, 2, kFrames);
+        rig.addMarks(irregularMarks(kFrames));
+        rig.synthesis().setStretchFactor(1.37f);
+        outputs[std::signbit(zero) ? 1 : 0] = rig.streamFixed({busy[0], gated}, 1024, kHop);
+    }
+    ASSERT_GT(outputs[0][1].size(), static_cast<std::size_t>(kFrames * 9 / 10));
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 TEST(PSOLASynthesis, StretchScalesTheDurationAndKeepsThePitch)
 {
     constexpr int kFrames = 88200;

@@ -1,10 +1,13 @@
 #include "tests/engine/pvoc/MCStreamRunner.h"
 #include "tests/engine/pvoc/MCTestSupport.h"
+#include "tests/support/SignalGenerator.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -93,6 +96,34 @@ TEST(Multichannel, ThreeChannelsRunFourInternally)
             EXPECT_LT(leak, 1e-3) << c << " from " << other;
         }
     }
+}
+
+// Silence as -0.0 is worked through like any signal; as +0.0, once a
+// channel's frame and overlap are empty, it is skipped. Every channel must
+// come out with the same bits either way, the reference mean included.
+TEST(Multichannel, SkippedSilenceGivesTheBitsOfComputedSilence)
+{
+    const int frames = 20 * kTestFft;
+    const std::vector<float> burst = SignalGenerator::uniformNoise(frames, 9, 0.3f);
+    Channels outputs[2];
+    for (const float zero : {0.0f, -0.0f})
+    {
+        std::vector<float> gated(frames, zero);
+        std::copy(burst.begin() + 2 * kTestFft, burst.begin() + 5 * kTestFft, gated.begin() + 2 * kTestFft);
+        std::copy(burst.begin() + 12 * kTestFft, burst.begin() + 13 * kTestFft, gated.begin() + 12 * kTestFft);
+        const Channels input = {SineFit::tone(frames, 0.011, 0.3, 0.0), SineFit::tone(frames, 0.017, 0.2, 1.0), gated};
+        MCPtr mc = makeMC(3);
+        stretchBy(*mc, 1.5f);
+        outputs[std::signbit(zero) ? 1 : 0] = MCStreamRunner::run(*mc, input, 512, false);
+    }
+    ASSERT_EQ(outputs[0].size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c)
+    {
+        ASSERT_EQ(outputs[0][c].size(), outputs[1][c].size());
+        EXPECT_EQ(std::memcmp(outputs[0][c].data(), outputs[1][c].data(), outputs[0][c].size() * sizeof(float)), 0) << c;
+    }
+    // Long after the last burst the gated channel is silent.
+    EXPECT_EQ(peakAbs(outputs[0][2], outputs[0][2].size() - 2 * kTestFft), 0.0);
 }
 
 // The most channels the engine takes: 49 internal channels, each channel

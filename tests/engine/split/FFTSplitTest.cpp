@@ -66,7 +66,7 @@ public:
             lowOut[c] = lowBlock[c].data();
             highOut[c] = highBlock[c].data();
         }
-        const int written = split->process(in, lowOut.data(), highOut.data(), frames, 0.0f);
+        const int written = split->process(in, lowOut.data(), highOut.data(), frames, offset);
         low.resize(channels);
         high.resize(channels);
         for (int c = 0; c < channels; ++c)
@@ -80,6 +80,7 @@ public:
     }
 
     static constexpr float kUntouched = -12345.0f;
+    float offset = 0.0f;
     CFFTSplit* split = nullptr;
     VnlStatus status;
     Channels low;
@@ -567,6 +568,42 @@ TEST_F(FFTSplit, ResetRestartsTheStreamAndTheFactorButKeepsSettings)
     used.run(input, {300});
     EXPECT_EQ(used.low, fresh.low);
     EXPECT_EQ(used.high, fresh.high);
+}
+
+// Silence as -0.0 (kept so by an offset of -0.0) is worked through like any
+// signal; as +0.0 over an empty overlap it is skipped. Both must give the same bits in either band, before,
+// between and after bursts of noise, warped or not.
+TEST_F(FFTSplit, SkippedSilenceGivesTheBitsOfComputedSilence)
+{
+    const int n = 512;
+    const std::vector<float> burst = noise(16 * n, 5);
+    for (const float factor : {1.0f, 1.5f})
+    {
+        Split skipped(2, n);
+        Split computed(2, n);
+        for (Split* split : {&skipped, &computed})
+            (*split)->setFormantFactor(factor);
+        computed.offset = -0.0f;
+        for (const float zero : {0.0f, -0.0f})
+        {
+            std::vector<float> gated(16 * n, zero);
+            std::copy(burst.begin() + 3 * n, burst.begin() + 6 * n, gated.begin() + 3 * n);
+            std::copy(burst.begin() + 10 * n, burst.begin() + 11 * n, gated.begin() + 10 * n);
+            (std::signbit(zero) ? computed : skipped).run({noise(16 * n, 3), gated}, {300});
+        }
+        for (const Channels* band : {&skipped.low, &skipped.high})
+        {
+            const Channels& other = band == &skipped.low ? computed.low : computed.high;
+            ASSERT_EQ((*band)[1].size(), other[1].size());
+            for (std::size_t i = 0; i < other[1].size(); ++i)
+                ASSERT_EQ(std::signbit((*band)[1][i]), std::signbit(other[1][i])) << factor << " " << i;
+            EXPECT_EQ((*band)[1], other[1]) << factor;
+            EXPECT_EQ((*band)[0], other[0]) << factor;
+        }
+        // Long after the last burst both bands are silent.
+        EXPECT_EQ(maxAbs(skipped.low[1], 13 * n, 15 * n), 0.0);
+        EXPECT_EQ(maxAbs(skipped.high[1], 13 * n, 15 * n), 0.0);
+    }
 }
 
 TEST_F(FFTSplit, ProcessAllocatesNothing)
