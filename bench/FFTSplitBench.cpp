@@ -1,5 +1,5 @@
-#include "engine/CFFTSplit.h"
-#include "engine/CSpectralEnvelope.h"
+#include "engine/split/CFFTSplit.h"
+#include "engine/split/CSpectralEnvelope.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #include "bench/LevelCap.h"
-#include "engine/CLumoraMC.h"
+#include "engine/pvoc/CLumoraMC.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "bench/LevelCap.h"
-#include "engine/CFastResample.h"
-#include "engine/CResampleBase.h"
-#include "engine/CSimpleUpsample.h"
+#include "engine/resample/CFastResample.h"
+#include "engine/resample/CResampleBase.h"
+#include "engine/resample/CSimpleUpsample.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "editor/LumoraLogo.h"
 #include "editor/OverlayPage.h"
 #include "editor/UserInterfaceTexts.h"
-#include "engine/CLumoraRTPitcher.h"
+#include "engine/pitcher/CLumoraRTPitcher.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "metering/FastTruePeakDetector.h"
 
-#include "engine/CFastResample.h"
+#include "engine/resample/CFastResample.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "metering/TruePeakDetector.h"
 
-#include "engine/CSimpleUpsample.h"
+#include "engine/resample/CSimpleUpsample.h"
 
 #include <climits>
 

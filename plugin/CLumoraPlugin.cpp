@@ -2,7 +2,7 @@
 
 #include "editor/CLumoraPluginEditor.h"
 #include "editor/LayoutConstants.h"
-#include "engine/CLumoraRTPitcher.h"
+#include "engine/pitcher/CLumoraRTPitcher.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "metering/CMeteringIf.h"
 #include "plugin/FactoryPresets.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Designs the two 96-tap prototypes of the polyphase upsampler and writes
-engine/UpsamplerPrototypes.h.
+engine/resample/UpsamplerPrototypes.h.
 
 The end and centre coefficients are given; the free ones (c[4] .. c[43] and
 their mirrors) come from a linear programme that minimises the stopband peak
@@ -163,7 +163,7 @@ def main():
         designs[factor] = (c, figures)
         print(f"x{factor}: ripple {figures[0]:.4f} dB, Nyquist {figures[1]:.2f} dB, stop {figures[2]:.2f} dB, "
               f"phase sums {np.round(figures[3], 5)}, sum {c.sum():.9f}")
-    target = pathlib.Path(__file__).resolve().parent.parent / "engine" / "UpsamplerPrototypes.h"
+    target = pathlib.Path(__file__).resolve().parent.parent / "engine" / "resample" / "UpsamplerPrototypes.h"
     target.write_text(emit(designs))
 
 

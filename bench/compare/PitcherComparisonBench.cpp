@@ -6,7 +6,7 @@
 // and 99.9th percentile of the per-block time, and each one's total time as a
 // ratio to ours with the formants kept at the same shift.
 #include "VoiceMaterial.h"
-#include "engine/CLumoraRTPitcher.h"
+#include "engine/pitcher/CLumoraRTPitcher.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 //     rounding, and reports which cases are bit-identical.
 #include "VoiceMaterial.h"
 
-#include "engine/CLumoraRTPitcher.h"
+#include "engine/pitcher/CLumoraRTPitcher.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <algorithm>

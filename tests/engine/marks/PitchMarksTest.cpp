@@ -1,4 +1,4 @@
-#include "engine/CPitchMarks.h"
+#include "engine/marks/CPitchMarks.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 

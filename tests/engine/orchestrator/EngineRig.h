@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ClumoraProDirect.h"
+#include "engine/orchestrator/ClumoraProDirect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/engine/orchestrator/EngineStream.h"
 
-#include "engine/CLumoraProDirectIf.h"
+#include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "engine/CFFTSplit.h"
-#include "engine/ClumoraProDirect.h"
+#include "engine/orchestrator/ClumoraProDirect.h"
+#include "engine/split/CFFTSplit.h"
 #include "tests/engine/orchestrator/EngineRig.h"
 #include "tests/support/HookFailureInjector.h"
 

@@ -1,4 +1,4 @@
-#include "engine/ClumoraProDirect.h"
+#include "engine/orchestrator/ClumoraProDirect.h"
 #include "tests/engine/orchestrator/EngineRig.h"
 #include "tests/engine/orchestrator/EngineStream.h"
 #include "tests/support/MixedMaterial.h"

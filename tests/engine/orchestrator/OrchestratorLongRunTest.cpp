@@ -1,5 +1,5 @@
-#include "engine/CPitchMarksIf.h"
-#include "engine/ClumoraProDirect.h"
+#include "engine/marks/CPitchMarksIf.h"
+#include "engine/orchestrator/ClumoraProDirect.h"
 #include "tests/engine/orchestrator/EngineRig.h"
 #include "tests/engine/orchestrator/EngineStream.h"
 #include "tests/support/MixedMaterial.h"

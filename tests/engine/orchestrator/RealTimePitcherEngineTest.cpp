@@ -1,4 +1,4 @@
-#include "engine/CLumoraRTPitcher.h"
+#include "engine/pitcher/CLumoraRTPitcher.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MixedMaterial.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CLumoraProDirectIf.h"
+#include "engine/orchestrator/CLumoraProDirectIf.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "FakeEngine.h"
 #include "PitcherRun.h"
-#include "engine/CLumoraRTPitcher.h"
+#include "engine/pitcher/CLumoraRTPitcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CLumoraRTPitcher.h"
+#include "engine/pitcher/CLumoraRTPitcher.h"
 
 #include <algorithm>
 #include <random>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/CPSOLAAnalysisIf.h"
-#include "engine/CPitchMarks.h"
+#include "engine/marks/CPitchMarks.h"
+#include "engine/psola_analysis/CPSOLAAnalysisIf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/CKKF.h"
+#include "engine/psola_analysis/CKKF.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <gtest/gtest.h>

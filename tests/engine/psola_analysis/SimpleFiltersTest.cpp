@@ -1,5 +1,5 @@
-#include "engine/CSimpleFIRFilter.h"
-#include "engine/CSimpleIIRFilter.h"
+#include "engine/psola_analysis/CSimpleFIRFilter.h"
+#include "engine/psola_analysis/CSimpleIIRFilter.h"
 #include "tests/support/HookFailureInjector.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/CPitchTrack.h"
+#include "engine/tracker/CPitchTrack.h"
 #include "tests/engine/psola_analysis/AnalysisFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"

@@ -1,6 +1,6 @@
 #include "tests/engine/psola_synthesis/SynthesisRig.h"
 
-#include "engine/CPitchMarks.h"
+#include "engine/marks/CPitchMarks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CPSOLASynthesisIf.h"
+#include "engine/psola_synthesis/CPSOLASynthesisIf.h"
 
 #include <vector>
 

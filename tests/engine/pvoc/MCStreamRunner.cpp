@@ -1,6 +1,6 @@
 #include "tests/engine/pvoc/MCStreamRunner.h"
 
-#include "engine/CLumoraMC.h"
+#include "engine/pvoc/CLumoraMC.h"
 
 #include <algorithm>
 

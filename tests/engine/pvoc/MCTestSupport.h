@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CLumoraMC.h"
+#include "engine/pvoc/CLumoraMC.h"
 
 #include <gtest/gtest.h>
 

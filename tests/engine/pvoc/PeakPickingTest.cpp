@@ -1,4 +1,4 @@
-#include "engine/CPhaseVocoderPeaks.h"
+#include "engine/pvoc/CPhaseVocoderPeaks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/CPhaseVocoderCore.h"
+#include "engine/pvoc/CPhaseVocoderCore.h"
 #include "tests/support/HookFailureInjector.h"
 #include "tests/support/SignalGenerator.h"
 #include "tests/support/SineFit.h"

@@ -1,4 +1,4 @@
-#include "engine/CKaiserWindow.h"
+#include "engine/resample/CKaiserWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/CRingBuffer.h"
+#include "engine/ring/CRingBuffer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 

@@ -1,4 +1,4 @@
-#include "engine/CFFTSplit.h"
+#include "engine/split/CFFTSplit.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"

@@ -1,4 +1,4 @@
-#include "engine/CSpectralEnvelope.h"
+#include "engine/split/CSpectralEnvelope.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "tests/support/AllocationCounter.h"

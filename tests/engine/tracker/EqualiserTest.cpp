@@ -1,4 +1,4 @@
-#include "engine/CEqIf.h"
+#include "engine/tracker/CEqIf.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 #include "tests/support/SignalGenerator.h"

@@ -1,6 +1,6 @@
-#include "engine/CPTAnalysisNew.h"
-#include "engine/CPTPreProcess.h"
-#include "engine/CPitchTrack.h"
+#include "engine/tracker/CPTAnalysisNew.h"
+#include "engine/tracker/CPTPreProcess.h"
+#include "engine/tracker/CPitchTrack.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/HookFailureInjector.h"
 

@@ -1,7 +1,0 @@
-#pragma once
-
-#include "engine/CPSOLAAnalysisIf.h"
-
-class CPSOLAAnalysisEnhIf : public CPSOLAAnalysisIf
-{
-};

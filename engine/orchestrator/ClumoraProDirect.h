@@ -1,0 +1,175 @@
+#pragma once
+
+#include "engine/orchestrator/CLumoraProDirectIf.h"
+#include "engine/orchestrator/CLumoraProIf.h"
+
+class CFFTSplit;
+class CLumoraMC;
+class CPitchMarksIf;
+class CPSOLAAnalysisIf;
+class CResampleBase;
+namespace PSOLASynthForLumoraPro
+{
+class CPSOLASynthesisIf;
+}
+
+// The engine orchestrator. Per engine block the input is split spectrally;
+// the upper band is analysed for pitch marks and stretched by PSOLA, the
+// lower band by the phase vocoder, both by stretch x pitch; their sum is
+// resampled by the pitch factor, which turns the stretch into a pitch shift.
+// Everything is sized at creation from the sample rate's base block b and
+// h = b/2, the unit of all block arithmetic.
+//
+// Owns its stages: the band split, the phase-vocoder core, the pitch-mark
+// list with the PSOLA analysis and synthesis that share it, and the final
+// resampler. Only the factory's initialisation allocates; the block calls
+// (push, steps, pull), the factor changes and reset do not.
+class ClumoraProDirect final : public CLumoraProDirectIf, public CLumoraProIf
+{
+public:
+    ClumoraProDirect(int channels, float sampleRate);
+    ~ClumoraProDirect() override;
+    ClumoraProDirect(const ClumoraProDirect&) = delete;
+    ClumoraProDirect& operator=(const ClumoraProDirect&) = delete;
+
+    // Creates the stages and sizes every buffer; kStatusOutOfMemory on any failure.
+    VnlStatus initialise();
+
+    int processFirstBlock(float** in, int frames, float** out) override;
+    int getLatency() override;
+    int processFirstBlockLeadIn(float** in, int frames, float** out, int leadFrames) override;
+    int processStep() override;
+    VnlStatus pushInput(float** in, int frames) override;
+    int pullOutput(float** out) override;
+    int getNumSteps() override;
+    int getOutputFrames() override { return m_producedFrames; }
+    int getMaxFramesNeeded() override;
+    int getFramesNeeded() override;
+    int getMaxFramesNeededForFactors(float stretch, float pitch) override;
+    VnlStatus setFactorsKeepPitch(float* stretch, float pitch, bool keepTiming) override;
+    VnlStatus setFactorsKeepStretch(float stretch, float* pitch, bool keepTiming) override;
+    void reset() override;
+    double getPosition() override;
+    int flushBlock(float** out) override;
+    VnlStatus setStereoMode(int mode) override;
+    VnlStatus setFormantFactor(float factor) override;
+    VnlStatus setEnvelopeOrder(int order) override;
+
+    int process(float**, int, float**) override { return 0; }
+    int setBlockSize(int) override { return 0; }
+    int getBufferedFrames() override { return 0; }
+
+    int getFrameSize() const { return m_frameSize; }
+    int getMaxFrames() const { return m_maxFrames; }
+    float getPitch() const { return m_pitch; }
+    float getProduct() const { return m_product; }
+    float getResampleRatio() const { return m_resampleRatio; }
+    int getEnvelopeOrder() const { return m_envelopeOrder; }
+    const CFFTSplit* getSplit() const { return m_split; }
+    const CPitchMarksIf* getMarks() const { return m_marks; }
+    bool isAnalysisFlushed() const { return m_analysisFlushed; }
+    // Blocks whose PSOLA synthesis found no usable mark since creation.
+    int getMarkShortfalls() const { return m_markShortfalls; }
+
+private:
+    VnlStatus createCore();
+    VnlStatus createMarks();
+    VnlStatus createSynthesis();
+    VnlStatus makeResampler(int maxFrames);
+    VnlStatus allocateBuffers();
+    void releaseBuffers();
+
+    VnlStatus changeFactors(float stretch, float pitch, bool keepPitch, float* written, bool keepTiming);
+    void setCutoff(float stretch);
+    int runBlock(float** in, int frames, float** out);
+    int halfFrame() const { return m_frameSize / 2; }
+    int maxFramesNeeded() const;
+    // Core hops that one block of h/2 input frames covers.
+    int hopsPerBlock() const;
+    // Core hops of half an FFT frame: the first lead-in step's input.
+    int leadHops() const;
+    int leadStepFrames() const;
+    int inputFramesFor(int outFrames) const;
+    void alignBandsAtStart();
+    void appendToLeftover(float** in, int frames);
+
+    int analysisStep();
+    void trimMarks();
+    int stretchStep();
+    void advanceTiming(int frames);
+    int stretchBlock();
+    int stretchLeadIn();
+    int synthesisStep();
+    int synthesise();
+    void sumBands(float* dst) const;
+    void crossfadeLeadIn(float** out) const;
+    void keepLeadTail(float** out, int frames);
+    int splitEnvelopeOrder() const;
+
+    const float m_sampleRate;
+    float m_cutoffHz = 2000.0f;
+    float m_product = 1.0f;
+    float m_synthStretch = 1.0f;
+    float m_resampleRatio = 1.0f;
+    float m_pitch = 1.0f;
+    float m_formantFactor = 1.0f;
+    const int m_channels;
+    int m_maxFrames = 0;
+    const int m_frameSize;
+    int m_blockFrames = 0;
+    int m_outputOffset = 0;
+    int m_blockCount = 0;
+    int m_hop;
+    int m_envelopeOrder = 128;
+    int m_producedFrames = 0;
+    int m_bandFrames = 0;
+    int m_stepFrames = 0;
+    // Frames of the two bands that the analysis and the core took in a block
+    // whose stretch ran short of input; the next push appends behind them.
+    int m_analysedFrames = 0;
+    int m_coreFedFrames = 0;
+    int m_state = 0;
+    int m_framesNeeded = 0;
+    int m_tail = 0;
+    int m_positionOffset = 0;
+    int m_pendingPositionOffset = 0;
+    int m_leadLength = 0;
+    const int m_leadTailCapacity;
+    int m_leadCoreOut = 0;
+    // Silence ahead of the upper band's time line: the core's output starts
+    // this far before the stream.
+    int m_highBandLead = 0;
+    int m_leadCoreIn = 0;
+    int m_leadFrames = 0;
+    int m_leftoverFrames = 0;
+    int m_markShortfalls = 0;
+    double m_nominalTime = 0.0;
+    double m_actualTime = 0.0;
+    double m_targetTime = 0.0;
+    double m_resampleError = 0.0;
+    bool m_analysisFlushed = false;
+    bool m_leadInPending = false;
+    bool m_fresh = true;
+    // The block in progress was pushed without input: the stream is ending.
+    bool m_flushing = false;
+    double m_corePosition = 0.0;
+
+    float* m_interleaved = nullptr;
+    float* m_lowBand[kMaxEngineChannels] = {};
+    float* m_highBand[kMaxEngineChannels] = {};
+    float* m_leadCore[kMaxEngineChannels] = {};
+    float* m_leftover[kMaxEngineChannels] = {};
+    float* m_leadTail[kMaxEngineChannels] = {};
+    // Channel pointers into the buffers above at a frame offset.
+    float* m_lowAt[kMaxEngineChannels] = {};
+    float* m_highAt[kMaxEngineChannels] = {};
+    float* m_leadCoreAt[kMaxEngineChannels] = {};
+
+    CLumoraMC* m_core = nullptr;
+    CPitchMarksIf* m_marks = nullptr;
+    CPSOLAAnalysisIf* m_analysis = nullptr;
+    PSOLASynthForLumoraPro::CPSOLASynthesisIf* m_synthesis = nullptr;
+    CResampleBase* m_resampler = nullptr;
+    CFFTSplit* m_split = nullptr;
+    int m_resamplerFlag = 0;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/orchestrator/CLumoraProDirectIf.h"
+#include "foundation/VnlStatus.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CRingBuffer;
+
+constexpr int kMinRTSampleRate = 11025;
+
+// Shifts pitch and formants of audio blocks of any size with a fixed latency,
+// although the engine works only in whole blocks of its own sizes: input and
+// output are queued in per-channel rings between the two.
+//
+// Owns the engine (ClumoraProDirect), the rings and the scratch arrays; the
+// processor owns the pitcher, one per prepared playback. Only creation and
+// destruction allocate; process never does, and the three setters only store
+// a value, from any thread.
+class CLumoraRTPitcher
+{
+public:
+    using EngineFactory = VnlStatus (*)(CLumoraProDirectIf** out, int channels, float sampleRate, int mode);
+
+    virtual ~CLumoraRTPitcher();
+    CLumoraRTPitcher(const CLumoraRTPitcher&) = delete;
+    CLumoraRTPitcher& operator=(const CLumoraRTPitcher&) = delete;
+
+    // Replaces frames of every channel with the output delayed by getLatency();
+    // in and out may be the same arrays.
+    VnlStatus process(float** in, int frames, float** out);
+
+    int getLatency() const { return engineLatency + blockSize; }
+
+    // Safe from any thread: each stores a request that a later process call applies.
+    void setPitchFactor(float factor) { pitchRequested.store(factor, std::memory_order_relaxed); }
+    void setFormantFactor(float factor) { formantRequested.store(factor, std::memory_order_relaxed); }
+    void setEnvelopeOrder(int order) { orderRequested.store(order, std::memory_order_relaxed); }
+
+private:
+    friend VnlStatus createRTPitcher(CLumoraRTPitcher**, int, int, EngineFactory);
+
+    CLumoraRTPitcher(int sampleRate, int channels);
+    VnlStatus initialise(EngineFactory factory);
+    void applyPendingChanges();
+    // Hands the requested settings to the engine; false when it refuses them.
+    bool applyRequests(bool keepTiming);
+    void startEngine();
+    void processPiece(float** in, float** out, int offset, int frames);
+    void runEngineBlocks(int frames);
+    int runEngineBlock(int frames);
+    void queueOutput(int produced);
+
+    const float sampleRate;
+    std::atomic<float> pitchRequested{1.0f};
+    std::atomic<float> formantRequested{1.0f};
+    float pitchApplied = 1.0f;
+    float formantApplied = 1.0f;
+    const int channels;
+    int producedFrames = 0;
+    int blockSize = 0;
+    int engineLatency = 0;
+    std::atomic<int> orderRequested{128};
+    int orderApplied = 128;
+    bool started = false;
+    // Engine output still to be dropped so that a start below pitch 1 keeps the latency.
+    int startDrop = 0;
+    std::vector<std::unique_ptr<float[]>> scratchStore;
+    std::vector<float*> scratch;
+    CLumoraProDirectIf* engine = nullptr;
+    std::vector<CRingBuffer*> inputRing;
+    std::vector<CRingBuffer*> outputRing;
+};
+
+// Creates a pitcher for sampleRate (11025 to 384000 Hz) and channels (1 to 48).
+VnlStatus createRTPitcher(CLumoraRTPitcher** out, int sampleRate, int channels);
+
+// The same over another engine, for tests.
+VnlStatus createRTPitcher(CLumoraRTPitcher** out, int sampleRate, int channels, CLumoraRTPitcher::EngineFactory factory);

@@ -1,0 +1,573 @@
+#include "engine/pvoc/CPhaseVocoderCore.h"
+
+#include "engine/PositiveZeros.h"
+#include "engine/PowerOfTwo.h"
+#include "engine/ZeroedFloats.h"
+#include "engine/pvoc/CPhaseVocoderPeaks.h"
+#include "foundation/CvnlfFFT_If.h"
+#include "foundation/VnlfFunctionTable.h"
+#include "foundation/VnlfMemHooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace
+{
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kLog2OfE = 1.442695f;
+constexpr float kChangeFloor = 1.0e-7f;
+constexpr float kEnergyFloor = 1.0e-24f;
+// A peak restarts from its analysis phase only when its region's energy rose
+// by more than 20 dB: a reset breaks the phase continuity with the frames
+// before it, which at a stretch other than 1 makes the overlapping frames
+// cancel. A merely rising envelope, or an event entering the window's slope,
+// keeps propagating.
+constexpr float kResetChange = 100.0f;
+
+// 2^floor(log2(n + 1)) as the single-precision logarithm gives it.
+int powerOfTwoBelow(int n)
+{
+    const int order = static_cast<int>(std::floor(std::log(static_cast<float>(n + 1)) * kLog2OfE));
+    return 1 << order;
+}
+
+float wrapPhase(float x)
+{
+    float wrapped = 0.0f;
+    vnlfFunctionTable.vnlfWrapPhase(&wrapped, &x, 1);
+    return wrapped;
+}
+
+int* allocateIndexArray(int count)
+{
+    void* block = vnlfMemAlloc(count * static_cast<int>(sizeof(int)), kVnlfObjectAlignment);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    std::memset(block, 0, static_cast<std::size_t>(count) * sizeof(int));
+    return static_cast<int*>(block);
+}
+
+void copyFloats(float* dst, const float* src, int count)
+{
+    std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof(float));
+}
+} // namespace
+
+CPhaseVocoderCore::~CPhaseVocoderCore()
+{
+    const auto& fn = vnlfFunctionTable;
+    if (m_channel != nullptr)
+    {
+        for (int c = 0; c < m_channels; ++c)
+        {
+            Channel& ch = m_channel[c];
+            for (float** buffer : {&ch.spectrum, &ch.synthSpectrum, &ch.analysisFrame, &ch.overlap})
+                fn.vnlfFreeFloats(buffer);
+        }
+        vnlfMemFree(m_channel);
+    }
+    for (float** buffer : {&m_magnitude, &m_previousMagnitude, &m_olderMagnitude, &m_phase, &m_referencePhase,
+                           &m_advance, &m_rotation, &m_rotationCos, &m_rotationSin, &m_peakPhase,
+                           &m_referenceSynthesisPhase, &m_resetFlag, &m_changeRatio, &m_overlapEnergy, &m_outputGain,
+                           &m_expectedAdvance, &m_window, &m_work})
+        fn.vnlfFreeFloats(buffer);
+    for (int* indices : {m_regionPeak, m_peaks, m_peakScratch})
+        if (indices != nullptr)
+            vnlfMemFree(indices);
+    if (m_fft != nullptr)
+        fn.vnlfDestroyFFT(&m_fft);
+}
+
+VnlStatus CPhaseVocoderCore::initialise(int windowLength, int outputHop, int inputHop, int normHop, int oversampling,
+                                        int channels)
+{
+    vnlfInit(-1);
+    const bool validHops = outputHop >= 1 && inputHop >= 1 && normHop >= 1 && outputHop <= windowLength &&
+                           inputHop <= windowLength && normHop <= windowLength;
+    if (m_regionPeak != nullptr || windowLength < 8 || !isPowerOfTwo(windowLength) || !validHops ||
+        !isPowerOfTwo(oversampling) || channels < 1)
+        return kStatusInvalidArgument;
+    m_fftSize = windowLength;
+    m_fftLength = oversampling * powerOfTwoBelow(windowLength);
+    m_halfLength = m_fftLength / 2;
+    m_maxBin = m_halfLength;
+    m_frameCount = 0;
+    m_channels = channels;
+    allocateIndexArrays();
+    const VnlStatus buffers = allocateBuffers();
+    if (buffers != kStatusOk)
+        return buffers;
+    if (vnlfFunctionTable.vnlfCreateFFT(&m_fft, m_fftLength, 1, 0) != kStatusOk)
+        return kStatusOutOfMemory;
+    m_inputHop = inputHop;
+    m_outputHop = outputHop;
+    m_normHop = normHop;
+    buildExpectedAdvance();
+    buildWindow(inputHop);
+    return reset();
+}
+
+void CPhaseVocoderCore::allocateIndexArrays()
+{
+    m_regionPeak = allocateIndexArray(m_halfLength);
+    m_peaks = allocateIndexArray(m_halfLength);
+    m_peakScratch = allocateIndexArray(m_halfLength);
+}
+
+VnlStatus CPhaseVocoderCore::allocateBuffers()
+{
+    const int channelBytes = m_channels * static_cast<int>(sizeof(Channel));
+    m_channel = static_cast<Channel*>(vnlfMemAlloc(channelBytes, kVnlfObjectAlignment));
+    if (m_channel == nullptr)
+    {
+        // The channel count stays 0 so that the destructor walks no channel.
+        m_channels = 0;
+        return kStatusOutOfMemory;
+    }
+    std::memset(static_cast<void*>(m_channel), 0, static_cast<std::size_t>(channelBytes));
+    const int n = m_fftSize;
+    const int g = m_halfLength;
+    bool complete = true;
+    for (int c = 0; c < m_channels; ++c)
+    {
+        Channel& ch = m_channel[c];
+        const std::pair<float**, int> buffers[] = {
+            {&ch.spectrum, m_fftLength}, {&ch.synthSpectrum, m_fftLength}, {&ch.analysisFrame, n}, {&ch.overlap, n}};
+        for (const auto& [buffer, count] : buffers)
+            complete = (*buffer = allocZeroedFloats(count)) != nullptr && complete;
+    }
+    const std::pair<float**, int> shared[] = {
+        {&m_magnitude, g + 1},      {&m_previousMagnitude, g + 1},      {&m_olderMagnitude, g + 1},
+        {&m_phase, g + 1},          {&m_referencePhase, g},             {&m_advance, g},
+        {&m_rotation, g},           {&m_rotationCos, g},                {&m_rotationSin, g},
+        {&m_peakPhase, g},          {&m_referenceSynthesisPhase, g},    {&m_resetFlag, g},
+        {&m_changeRatio, g},        {&m_expectedAdvance, g},            {&m_window, n},
+        {&m_overlapEnergy, n},      {&m_outputGain, n},                 {&m_work, m_fftLength}};
+    for (const auto& [buffer, count] : shared)
+        complete = (*buffer = allocZeroedFloats(count)) != nullptr && complete;
+    return complete ? kStatusOk : kStatusOutOfMemory;
+}
+
+VnlStatus CPhaseVocoderCore::setHops(int windowLength, int outputHop, int inputHop, int normHop, float ratio)
+{
+    const bool validHops = outputHop >= 1 && inputHop >= 1 && normHop >= 1 && outputHop <= m_fftSize &&
+                           inputHop <= m_fftSize && normHop <= m_fftSize;
+    if (windowLength != m_fftSize || !validHops)
+        return kStatusInvalidArgument;
+    if (normHop == m_normHop && inputHop == m_inputHop && m_frameCount != 0)
+        return kStatusOk;
+    if (inputHop != m_inputHop)
+    {
+        m_inputHop = inputHop;
+        buildWindow(inputHop);
+        buildExpectedAdvance();
+    }
+    m_normHop = normHop;
+    m_outputHop = outputHop;
+    m_ratio = ratio;
+    if (m_frameCount == 0)
+        primeOverlapEnergy();
+    return kStatusOk;
+}
+
+void CPhaseVocoderCore::setOutputHop(int outputHop)
+{
+    m_outputHop = std::clamp(outputHop, 1, m_fftSize);
+    m_ratio = static_cast<float>(m_outputHop) / static_cast<float>(m_inputHop);
+}
+
+void CPhaseVocoderCore::setMaxBin(int bin)
+{
+    m_maxBin = std::clamp(bin, 0, m_halfLength);
+}
+
+// A Hamming-shaped window, raised to a higher power for the denser hops so
+// that the overlap of analysis and synthesis stays smooth.
+void CPhaseVocoderCore::buildWindow(int inputHop)
+{
+    const int n = m_fftSize;
+    const int power = std::min(static_cast<int>(std::floor(std::log(static_cast<float>(n / inputHop + 1)) * kLog2OfE)), 3);
+    const float step = kPi / static_cast<float>(n - 1);
+    for (int i = 0; i < n / 2; ++i)
+    {
+        const float cosine = std::cos(static_cast<float>(2 * i) * step);
+        const float v = static_cast<float>(0.53836 - 0.46164 * static_cast<double>(cosine));
+        float raised = v;
+        for (int p = 1; p < power; ++p)
+            raised *= v;
+        m_window[i] = raised;
+        m_window[n - 1 - i] = raised;
+    }
+}
+
+void CPhaseVocoderCore::buildExpectedAdvance()
+{
+    const float perBin = static_cast<float>(m_inputHop) * kTwoPi / static_cast<float>(m_fftLength);
+    for (int j = 0; j < m_halfLength; ++j)
+        m_expectedAdvance[j] = static_cast<float>(j) * perBin;
+}
+
+// The window energy that earlier frames at the normalisation hop have left
+// on each pending position, as if the stream had always run at that hop:
+// the first output is then scaled as in steady state. From there on the
+// energy of every frame is tracked as it is added, so that each output
+// sample is divided by exactly the energy that reached it, across changes of
+// hop and window too.
+void CPhaseVocoderCore::primeOverlapEnergy()
+{
+    const int n = m_fftSize;
+    for (int i = 0; i < n; ++i)
+    {
+        float energy = 0.0f;
+        for (int j = i + m_normHop; j < n; j += m_normHop)
+            energy += m_window[j] * m_window[j];
+        m_overlapEnergy[i] = energy;
+    }
+}
+
+// Adds this frame's analysis and synthesis windows to the energy, takes the
+// reciprocal for the samples that leave, and moves on by the output hop.
+void CPhaseVocoderCore::advanceOverlapEnergy()
+{
+    const auto& fn = vnlfFunctionTable;
+    const int n = m_fftSize;
+    fn.vnlfMulAdd(m_overlapEnergy, m_window, m_window, n);
+    for (int i = 0; i < m_outputHop; ++i)
+        m_outputGain[i] = m_overlapEnergy[i] == 0.0f ? 1.0f : 1.0f / m_overlapEnergy[i];
+    std::memmove(m_overlapEnergy, m_overlapEnergy + m_outputHop, static_cast<std::size_t>(n - m_outputHop) * sizeof(float));
+    fn.vnlfSetZero(m_overlapEnergy + n - m_outputHop, m_outputHop);
+}
+
+int CPhaseVocoderCore::processStage(const float* const* input, float* const* output, int index)
+{
+    if (index < 0)
+    {
+        const int c = -1 - index;
+        if (c < m_channels && !skipsHop(c, input[c]))
+            analyse(c, input[c], true);
+        return m_outputHop;
+    }
+    const int c = index / kStagesPerChannel;
+    if (c >= m_channels)
+        return m_outputHop;
+    if (index % kStagesPerChannel == 0)
+        m_channel[c].skipped = skipsHop(c, input[c]);
+    if (m_channel[c].skipped)
+    {
+        skipStage(c, output[c], index % kStagesPerChannel);
+        return m_outputHop;
+    }
+    switch (index % kStagesPerChannel)
+    {
+    case 0:
+        analyse(c, input[c], false);
+        break;
+    case 1:
+        measurePhases(c);
+        break;
+    case 2:
+        if (c == 0)
+            pickPeaks();
+        break;
+    case 3:
+        if (c == 0)
+        {
+            const float propagationRatio = currentPropagationRatio();
+            decideTransients(propagationRatio);
+            m_propagationRatio = m_ratio;
+            m_propagationInputHop = m_inputHop;
+            lockReferencePeaks(propagationRatio);
+        }
+        else
+        {
+            followReferencePeaks();
+        }
+        rotateRegions(c);
+        break;
+    default:
+        synthesise(c, output[c]);
+        break;
+    }
+    return m_outputHop;
+}
+
+// This frame lies one output hop of the previous frame after it in the
+// output, but one input hop of its own after it in the input: the ratio in
+// force one frame earlier, rescaled when the input hop has changed since.
+float CPhaseVocoderCore::currentPropagationRatio() const
+{
+    if (m_propagationInputHop == 0 || m_propagationInputHop == m_inputHop)
+        return m_propagationRatio;
+    return m_propagationRatio * static_cast<float>(m_propagationInputHop) / static_cast<float>(m_inputHop);
+}
+
+// Windows the newest N samples with the frame centre moved to index 0, so that
+// a steady sinusoid's phase is measured at the centre.
+// A channel other than the reference whose frame and overlap hold +0.0 only
+// and whose next hop is +0.0 would analyse a zero spectrum and resynthesise
+// +0.0: it skips the hop.
+bool CPhaseVocoderCore::skipsHop(int c, const float* input) const
+{
+    return c > 0 && m_channel[c].quiet && isPositiveZero(input, m_inputHop);
+}
+
+// What a skipped hop leaves behind: the shared entries its analysis would
+// have written, and its output, the empty overlap times the gain.
+void CPhaseVocoderCore::skipStage(int c, float* output, int stage)
+{
+    if (stage == 1)
+    {
+        const int g = m_halfLength;
+        m_phase[0] = m_phase[g] = 0.0f;
+        m_magnitude[0] = m_magnitude[g] = 0.0f;
+    }
+    else if (stage == kStagesPerChannel - 1)
+    {
+        copyFloats(output, m_channel[c].overlap, m_outputHop);
+        vnlfFunctionTable.vnlfMul(output, m_outputGain, m_outputHop);
+    }
+}
+
+void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
+{
+    const auto& fn = vnlfFunctionTable;
+    const int n = m_fftSize;
+    const int half = n / 2;
+    float* frame = m_channel[c].analysisFrame;
+    m_channel[c].quiet = false;
+    std::memmove(frame, frame + m_inputHop, static_cast<std::size_t>(n - m_inputHop) * sizeof(float));
+    copyFloats(frame + n - m_inputHop, input, m_inputHop);
+    if (priming)
+        return;
+    float* tail = m_work + m_fftLength - half;
+    if (m_fftLength > n)
+        fn.vnlfSetZero(m_work + half, m_fftLength - n);
+    copyFloats(m_work, frame + half, half);
+    fn.vnlfMul(m_work, m_window + half, half);
+    copyFloats(tail, frame, half);
+    fn.vnlfMul(tail, m_window, half);
+    m_fft->forward(m_channel[c].spectrum, m_work);
+    fn.vnlfMulScalar(m_channel[c].spectrum, 1.0f / static_cast<float>(m_halfLength), m_fftLength);
+}
+
+void CPhaseVocoderCore::measurePhases(int c)
+{
+    const auto& fn = vnlfFunctionTable;
+    const float* spectrum = m_channel[c].spectrum;
+    const int g = m_halfLength;
+    // Only the reference keeps the phases above the band for its next frame.
+    fn.vnlfPhase(m_phase, spectrum, c == 0 ? g : m_maxBin);
+    if (c == 0)
+    {
+        // Deviation from each bin's centre frequency, wrapped, then added back.
+        copyFloats(m_advance, m_phase, m_maxBin);
+        fn.vnlfSub(m_advance, m_referencePhase, m_maxBin);
+        fn.vnlfSub(m_advance, m_expectedAdvance, m_maxBin);
+        fn.vnlfWrapPhase(m_advance, m_advance, m_maxBin);
+        fn.vnlfAdd(m_advance, m_expectedAdvance, m_maxBin);
+        if (m_maxBin > 0)
+            m_advance[0] = 0.0f;
+    }
+    // DC and Nyquist are real: their sign is their phase. NaN counts as negative.
+    m_phase[0] = !(spectrum[0] >= 0.0f) ? kPi : 0.0f;
+    m_phase[g] = !(spectrum[1] >= 0.0f) ? kPi : 0.0f;
+    if (c == 0)
+    {
+        float* const reused = m_olderMagnitude;
+        m_olderMagnitude = m_previousMagnitude;
+        m_previousMagnitude = m_magnitude;
+        m_magnitude = reused;
+        fn.vnlfMagnitude(m_magnitude, spectrum, g);
+    }
+    m_magnitude[0] = std::fabs(spectrum[0]) * 0.5f;
+    m_magnitude[g] = std::fabs(spectrum[1]) * 0.5f;
+}
+
+void CPhaseVocoderCore::pickPeaks()
+{
+    CPhaseVocoderPeaks picker(m_regionPeak, m_peaks, m_peakScratch, m_fftLength);
+    m_peakCount = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
+    ++m_frameCount;
+}
+
+// A peak whose region changed far more than it weighed restarts from its
+// analysis phase; at a stretch with the base hop the comparison is with the
+// frame just before, otherwise with the one before that.
+void CPhaseVocoderCore::decideTransients(float propagationRatio)
+{
+    const bool recent = propagationRatio > 1.0f && m_inputHop == m_fftSize / 4;
+    const float* compare = recent ? m_previousMagnitude : m_olderMagnitude;
+    for (int j = 0; j < m_peakCount; ++j)
+    {
+        m_changeRatio[j] = regionChange(j, compare);
+        m_resetFlag[j] = m_changeRatio[j] > kResetChange ? 1.0f : -1.0f;
+    }
+}
+
+float CPhaseVocoderCore::regionChange(int j, const float* compare) const
+{
+    const int peak = m_peaks[j];
+    float change = 0.0f;
+    float energy = 0.0f;
+    // Region assignments exist only below the band limit.
+    for (int bin = m_peaks[std::max(j - 1, 0)]; bin < m_maxBin && m_regionPeak[bin] <= peak; ++bin)
+    {
+        const float d = std::fabs(m_magnitude[bin] - compare[bin]);
+        if (d > kChangeFloor)
+        {
+            change += d * d;
+            energy += compare[bin] * compare[bin];
+        }
+    }
+    return change / (energy + kEnergyFloor);
+}
+
+void CPhaseVocoderCore::lockReferencePeaks(float propagationRatio)
+{
+    const float* synthesisPhase = m_referenceSynthesisPhase;
+    for (int j = 0; j < m_peakCount; ++j)
+    {
+        const int k = m_peaks[j];
+        if (m_resetFlag[j] < 0.0f)
+        {
+            m_peakPhase[k] = wrapPhase(propagationRatio * m_advance[k] + synthesisPhase[k]);
+        }
+        else
+        {
+            m_advance[k] = wrapPhase(m_phase[k] - synthesisPhase[k] - m_expectedAdvance[k]) + m_expectedAdvance[k];
+            m_peakPhase[k] = wrapPhase(m_advance[k] + synthesisPhase[k]);
+        }
+        setRotation(k);
+    }
+}
+
+void CPhaseVocoderCore::followReferencePeaks()
+{
+    for (int j = 0; j < m_peakCount; ++j)
+    {
+        const int k = m_peaks[j];
+        m_peakPhase[k] = m_phase[k] - m_referencePhase[k] + m_referenceSynthesisPhase[k];
+        setRotation(k);
+    }
+}
+
+void CPhaseVocoderCore::setRotation(int bin)
+{
+    m_rotation[bin] = m_peakPhase[bin] - m_phase[bin];
+    m_rotationCos[bin] = std::cos(m_rotation[bin]);
+    m_rotationSin[bin] = std::sin(m_rotation[bin]);
+}
+
+void CPhaseVocoderCore::rotateRegions(int c)
+{
+    const float* spectrum = m_channel[c].spectrum;
+    float* synth = m_channel[c].synthSpectrum;
+    const int g = m_halfLength;
+    if (c == 0)
+    {
+        // The synthesis phase is accumulated frame after frame: a non-finite
+        // frame restarts it instead of staying in it for good.
+        for (int k = 1; k < m_maxBin; ++k)
+        {
+            const float phase = m_rotation[m_regionPeak[k]] + m_phase[k];
+            m_referenceSynthesisPhase[k] = std::isfinite(phase) ? phase : 0.0f;
+        }
+    }
+    for (int k = 1; k < m_maxBin; ++k)
+    {
+        const int r = m_regionPeak[k];
+        const float re = spectrum[2 * k];
+        const float im = spectrum[2 * k + 1];
+        synth[2 * k] = m_rotationCos[r] * re - m_rotationSin[r] * im;
+        synth[2 * k + 1] = m_rotationCos[r] * im + m_rotationSin[r] * re;
+    }
+    // Entries above the band stay zero from one frame to the next: only a
+    // lowered band limit has entries to clear.
+    const int silentFrom = 2 * std::max(m_maxBin, 1);
+    if (silentFrom < m_channel[c].silentFrom)
+        vnlfFunctionTable.vnlfSetZero(synth + silentFrom, m_channel[c].silentFrom - silentFrom);
+    m_channel[c].silentFrom = silentFrom;
+    // DC and Nyquist keep their analysed value, sign included; Nyquist lies
+    // above any band limit.
+    synth[0] = 2.0f * m_magnitude[0] * std::cos(m_phase[0]);
+    synth[1] = m_maxBin >= g ? 2.0f * m_magnitude[g] * std::cos(m_phase[g]) : 0.0f;
+    if (c == 0)
+        copyFloats(m_referencePhase, m_phase, g);
+}
+
+void CPhaseVocoderCore::synthesise(int c, float* output)
+{
+    const auto& fn = vnlfFunctionTable;
+    const int n = m_fftSize;
+    const int half = n / 2;
+    float* overlap = m_channel[c].overlap;
+    float* tail = m_work + m_fftLength - half;
+    if (c == 0)
+        advanceOverlapEnergy();
+    m_fft->inverse(m_work, m_channel[c].synthSpectrum);
+    fn.vnlfMulScalar(m_work, 0.5f, m_fftLength);
+    fn.vnlfMul(tail, m_window, half);
+    fn.vnlfMul(m_work, m_window + half, half);
+    fn.vnlfAdd(overlap, tail, half);
+    fn.vnlfAdd(overlap + half, m_work, half);
+    copyFloats(output, overlap, m_outputHop);
+    fn.vnlfMul(output, m_outputGain, m_outputHop);
+    std::memmove(overlap, overlap + m_outputHop, static_cast<std::size_t>(n - m_outputHop) * sizeof(float));
+    fn.vnlfSetZero(overlap + n - m_outputHop, m_outputHop);
+    m_channel[c].quiet = isPositiveZero(m_channel[c].analysisFrame, n) && isPositiveZero(overlap, n - m_outputHop);
+}
+
+VnlStatus CPhaseVocoderCore::reset()
+{
+    const auto& fn = vnlfFunctionTable;
+    const int n = m_fftSize;
+    const int g = m_halfLength;
+    m_propagationRatio = 1.0f;
+    m_propagationInputHop = 0;
+    m_maxBin = g;
+    for (int c = 0; c < m_channels; ++c)
+    {
+        Channel& ch = m_channel[c];
+        fn.vnlfSetZero(ch.analysisFrame, n);
+        fn.vnlfSetZero(ch.spectrum, m_fftLength);
+        fn.vnlfSetZero(ch.synthSpectrum, m_fftLength);
+        fn.vnlfSetZero(ch.overlap, n);
+        ch.quiet = true;
+        ch.skipped = false;
+        ch.silentFrom = 2;
+    }
+    for (int* indices : {m_peaks, m_regionPeak, m_peakScratch})
+        std::memset(indices, 0, static_cast<std::size_t>(g) * sizeof(int));
+    for (float* buffer : {m_magnitude, m_previousMagnitude, m_olderMagnitude, m_phase})
+        fn.vnlfSetZero(buffer, g + 1);
+    for (float* buffer : {m_referencePhase, m_referenceSynthesisPhase, m_peakPhase, m_resetFlag, m_changeRatio,
+                          m_rotation, m_rotationCos, m_rotationSin, m_advance})
+        fn.vnlfSetZero(buffer, g);
+    fn.vnlfSetZero(m_work, m_fftLength);
+    primeOverlapEnergy();
+    return kStatusOk;
+}
+
+VnlStatus createPhaseVocoderCore(CPhaseVocoderCore** out)
+{
+    if (out == nullptr)
+        return kStatusInvalidArgument;
+    *out = nullptr;
+    void* block = vnlfMemAlloc(static_cast<int>(sizeof(CPhaseVocoderCore)), kVnlfObjectAlignment);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    *out = new (block) CPhaseVocoderCore();
+    return kStatusOk;
+}
+
+void destroyPhaseVocoderCore(CPhaseVocoderCore* core)
+{
+    if (core == nullptr)
+        return;
+    core->~CPhaseVocoderCore();
+    vnlfMemFree(core);
+}

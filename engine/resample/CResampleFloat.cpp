@@ -1,0 +1,215 @@
+#include "engine/resample/CResampleFloat.h"
+
+#include "engine/resample/CKaiserWindow.h"
+#include "foundation/VnlfFunctionTable.h"
+#include "foundation/VnlfMemHooks.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+float* allocTable(int count)
+{
+    return static_cast<float*>(vnlfMemAlloc(count * static_cast<int>(sizeof(float)), kVnlfObjectAlignment));
+}
+} // namespace
+
+CResampleFloat::CResampleFloat(int quality, int maxFrames, int channels)
+    : CResampleBase(quality, maxFrames, channels, sizeof(float))
+{
+}
+
+CResampleFloat::~CResampleFloat()
+{
+    release();
+}
+
+VnlStatus CResampleFloat::init()
+{
+    release();
+    const long long samples = bufferFrames() * m_channels;
+    m_imp = allocTable(m_tableLength);
+    m_impD = allocTable(m_tableLength);
+    m_left = allocTable(m_channels);
+    m_right = allocTable(m_channels);
+    m_order = static_cast<int*>(vnlfMemAlloc(m_channels * static_cast<int>(sizeof(int)), kVnlfObjectAlignment));
+    if (samples <= INT_MAX)
+        m_frames = vnlfFunctionTable.vnlfAllocFloats(static_cast<int>(samples));
+    const bool allocated = m_imp != nullptr && m_impD != nullptr && m_left != nullptr && m_right != nullptr &&
+                           m_order != nullptr && m_frames != nullptr;
+    return completeInit(allocated, m_frames);
+}
+
+void CResampleFloat::release()
+{
+    vnlfMemFree(m_imp);
+    vnlfMemFree(m_impD);
+    vnlfMemFree(m_left);
+    vnlfMemFree(m_right);
+    vnlfMemFree(m_order);
+    if (m_frames != nullptr)
+        vnlfFunctionTable.vnlfFreeFloats(&m_frames);
+    m_imp = m_impD = m_left = m_right = nullptr;
+    m_order = nullptr;
+    attachBuffer(nullptr);
+}
+
+int CResampleFloat::buildTable(int length)
+{
+    m_imp[0] = m_rollOff;
+    for (int i = 1; i < length; ++i)
+    {
+        m_imp[i] = sincAt(i) * CKaiserWindow::value(m_beta, i, length);
+        m_impD[i - 1] = m_imp[i] - m_imp[i - 1];
+    }
+    m_impD[length - 1] = 0.0f;
+    return 0;
+}
+
+namespace
+{
+// Per-channel sums of the two wings for a channel count known at compile time.
+template <int Channels>
+struct FixedSums
+{
+    static constexpr int count() { return Channels; }
+    static constexpr int channel(int i) { return i; }
+    float left[Channels];
+    float right[Channels];
+};
+
+// The same for the first Channels channels listed in order.
+template <int Channels>
+struct ListedSums
+{
+    static constexpr int count() { return Channels; }
+    int channel(int i) const { return index[i]; }
+    int index[Channels];
+    float left[Channels];
+    float right[Channels];
+};
+
+// The same for the channels listed in order, over arrays sized at init.
+struct ArraySums
+{
+    int count() const { return channels; }
+    int channel(int i) const { return order[i]; }
+    int channels;
+    const int* order;
+    float* left;
+    float* right;
+};
+} // namespace
+
+template <class Sums>
+void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, float* out) const
+{
+    const int channels = sums.count();
+    for (int i = 0; i < channels; ++i)
+        sums.left[i] = sums.right[i] = 0.0f;
+    forEachTap(
+        m_frames, m_channels, t, step,
+        [&](int h, const float* x) {
+            const float g = coefficient(h);
+            for (int i = 0; i < channels; ++i)
+                sums.left[i] += g * x[sums.channel(i)];
+        },
+        [&](int h, const float* x) {
+            const float g = coefficient(h);
+            for (int i = 0; i < channels; ++i)
+                sums.right[i] += g * x[sums.channel(i)];
+        });
+    for (int i = 0; i < channels; ++i)
+        out[sums.channel(i)] = (sums.left[i] + sums.right[i]) * scale;
+}
+
+template <class Sums>
+void CResampleFloat::filterFrames(Sums& sums, double* t, int count, double inPerOut, int step, float scale, float* out) const
+{
+    for (int i = 0; i < count; ++i, *t += inPerOut)
+        filterFrame(sums, *t, step, scale, out + static_cast<std::int64_t>(i) * m_channels);
+}
+
+int CResampleFloat::process(const void* in, void* out, float inRate, float outRate, int channels, int frames)
+{
+    CallPlan plan{};
+    if (!beginCall<float>(in, inRate, outRate, channels, frames, &plan))
+        return 0;
+    float* const dst = static_cast<float*>(out);
+    double t = time();
+    if (channels == 1)
+    {
+        FixedSums<1> sums;
+        filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+    }
+    else if (channels == 2)
+    {
+        FixedSums<2> sums;
+        filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+    }
+    else
+    {
+        // Silent channels filter to +0.0: hosts hand over more channels than they use.
+        const int audible = listAudibleChannels(plan);
+        if (audible == 0)
+        {
+            for (int i = 0; i < plan.count; ++i)
+                t += plan.inPerOut;
+        }
+        else if (audible == 1)
+        {
+            ListedSums<1> sums{{m_order[0]}, {}, {}};
+            filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+        }
+        else if (audible == 2)
+        {
+            ListedSums<2> sums{{m_order[0], m_order[1]}, {}, {}};
+            filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+        }
+        else
+        {
+            ArraySums sums{audible, m_order, m_left, m_right};
+            filterFrames(sums, &t, plan.count, plan.inPerOut, plan.step, plan.scale, dst);
+        }
+        zeroSilentChannels(dst, plan.count, audible);
+    }
+    finishCall(plan, t);
+    return plan.count;
+}
+
+int CResampleFloat::listAudibleChannels(const CallPlan& plan)
+{
+    long long start = 0;
+    long long count = 0;
+    tapRegion(plan, &start, &count);
+    int audible = 0;
+    int silent = m_channels;
+    for (int c = 0; c < m_channels; ++c)
+        m_order[isSilent(start + c, count) ? --silent : audible++] = c;
+    return audible;
+}
+
+// Whether every count / channels-th sample from start is +0.0, bit for bit.
+bool CResampleFloat::isSilent(long long start, long long count) const
+{
+    for (long long i = start; i < start + count; i += m_channels)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, m_frames + i, sizeof bits);
+        if (bits != 0)
+            return false;
+    }
+    return true;
+}
+
+void CResampleFloat::zeroSilentChannels(float* out, int frames, int audible) const
+{
+    for (int i = audible; i < m_channels; ++i)
+    {
+        const int c = m_order[i];
+        for (int j = 0; j < frames; ++j)
+            out[static_cast<std::int64_t>(j) * m_channels + c] = 0.0f;
+    }
+}

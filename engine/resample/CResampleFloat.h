@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/resample/CResampleBase.h"
+
+// The sinc converter for 32-bit float samples.
+class CResampleFloat final : public CResampleBase
+{
+public:
+    CResampleFloat(int quality, int maxFrames, int channels);
+    ~CResampleFloat() override;
+
+    int process(const void* in, void* out, float inRate, float outRate, int channels, int frames) override;
+    VnlStatus init() override;
+    void release() override;
+    int buildTable(int length) override;
+
+    // The filter's right half, 256 entries per input sample, and the step from
+    // each entry to the next.
+    const float* impulse() const { return m_imp; }
+    const float* impulseDelta() const { return m_impD; }
+
+private:
+    // Filters every channel at stream position t into out (one frame); the
+    // sums live in the Sums object (registers for fixed channel counts).
+    template <class Sums>
+    void filterFrame(Sums& sums, double t, int step, float scale, float* out) const;
+    template <class Sums>
+    void filterFrames(Sums& sums, double* t, int count, double inPerOut, int step, float scale, float* out) const;
+    // The table interpolated at h, in 1/128 entries.
+    float coefficient(int h) const
+    {
+        const int entry = h >> 7;
+        return m_imp[entry] + (static_cast<float>(h & 127) * 0.0078125f) * m_impD[entry];
+    }
+    // Lists the channels with a sample other than +0.0 in reach of the taps;
+    // returns their count.
+    int listAudibleChannels(const CallPlan& plan);
+    bool isSilent(long long start, long long count) const;
+    void zeroSilentChannels(float* out, int frames, int audible) const;
+
+    float* m_imp = nullptr;
+    float* m_impD = nullptr;
+    float* m_frames = nullptr;
+    // Per-channel sums of the two wings, so that the coefficients of one
+    // output are computed once for all channels.
+    float* m_left = nullptr;
+    float* m_right = nullptr;
+    // The channels the filter runs on, then the silent ones, whose output is +0.0.
+    int* m_order = nullptr;
+};
