@@ -87,7 +87,7 @@ VnlStatus ClumoraProDirect::initialise()
     if (createMarks() != kStatusOk)
         return kStatusOutOfMemory;
     const int level = vnlfGetLevel();
-    m_resamplerFlag = (level == kLevelSSE || level == kLevelSSE2 || level == kLevelSSE3) ? 1 : 0;
+    m_resamplerFlag = (level == kLevelSSE || level == kLevelSSE2 || level == kLevelSSE3) ? kResamplerVectorFlag : 0;
     if (makeResampler(5 * h) != kStatusOk)
         return kStatusOutOfMemory;
 
@@ -98,7 +98,8 @@ VnlStatus ClumoraProDirect::initialise()
     m_maxFrames = std::max(kMinWorkFrames, static_cast<int>(std::floor(1.5f * static_cast<float>(need))));
     m_maxFrames = std::max(m_maxFrames, getMaxFramesNeededForFactors(0.025f, 4.0f) + h);
 
-    if (createPSOLAAnalysis(&m_analysis, m_marks, m_sampleRate, -1, m_channels, 0, 1, m_maxFrames) != kStatusOk ||
+    if (createPSOLAAnalysis(&m_analysis, m_marks, m_sampleRate, kEngineWindowMode, m_channels, kTrackerOff,
+                            kCorrelationKind, m_maxFrames) != kStatusOk ||
         createSynthesis() != kStatusOk)
         return kStatusOutOfMemory;
     destroyResampler(&m_resampler);
@@ -122,7 +123,7 @@ VnlStatus ClumoraProDirect::initialise()
 
 VnlStatus ClumoraProDirect::createCore()
 {
-    m_core = new CLumoraMC(m_hop, m_channels, m_sampleRate, 2);
+    m_core = new CLumoraMC(m_hop, m_channels, m_sampleRate, CLumoraMC::kHalfHopMode);
     if (m_core == nullptr)
         return kStatusOutOfMemory;
     return m_core->initialise();
@@ -148,7 +149,7 @@ VnlStatus ClumoraProDirect::createSynthesis()
 
 VnlStatus ClumoraProDirect::makeResampler(int maxFrames)
 {
-    return createResampler(&m_resampler, kResamplerQuality, maxFrames, m_channels, 0, m_resamplerFlag);
+    return createResampler(&m_resampler, kResamplerQuality, maxFrames, m_channels, kResampleFloat, m_resamplerFlag);
 }
 
 VnlStatus ClumoraProDirect::allocateBuffers()

@@ -59,7 +59,7 @@ bool CPSOLAAnalysis::settingsFor(float sampleRate, int windowMode, int trackerFl
 {
     const int band = rateBand(sampleRate);
     const long long base = windowMode <= 0 ? 256LL * band : static_cast<long long>(windowMode) * std::max(1, band / 2);
-    if (windowMode < -1 || base < kSmallestBase || base > kLargestBase || bufferSize < 0)
+    if (windowMode < kEngineWindowMode || base < kSmallestBase || base > kLargestBase || bufferSize < 0)
         return false;
     const int n = static_cast<int>(base);
     Settings settings{};
@@ -74,12 +74,12 @@ bool CPSOLAAnalysis::settingsFor(float sampleRate, int windowMode, int trackerFl
     else
     {
         settings.searchRange = windowMode < 512 ? n >> 3 : (windowMode < 1024 ? n >> 4 : n >> 2);
-        settings.minPeriod = (trackerFlag != 0 ? 16 : 64) * band;
+        settings.minPeriod = (trackerFlag != kTrackerOff ? 16 : 64) * band;
         settings.advanceStep = 512 * band;
-        settings.trackerEnabled = trackerFlag != 0;
+        settings.trackerEnabled = trackerFlag != kTrackerOff;
     }
     // Smaller buffers could never hold the stretch that one mark needs.
-    const int requested = bufferSize == 0 ? 16384 * band : bufferSize;
+    const int requested = bufferSize == kDefaultBufferSize ? 16384 * band : bufferSize;
     settings.bufferCapacity = std::max(requested, 8 * n);
     *out = settings;
     return true;

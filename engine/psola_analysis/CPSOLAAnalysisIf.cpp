@@ -8,7 +8,6 @@
 namespace
 {
 constexpr float kRateLimit = 512000.0f;
-constexpr int kCorrelationKind = 1;
 
 template <class Analysis, class... Args>
 VnlStatus makeAnalysis(CPSOLAAnalysisIf** out, Args&&... args)

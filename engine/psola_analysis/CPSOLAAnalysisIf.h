@@ -25,7 +25,16 @@ public:
     virtual int getFreeSpace() const = 0;
 };
 
-// kind 1 makes the correlation analysis (window mode -1 is the engine's); any
-// other kind the tracker-only analysis, which uses marks, sampleRate and channels.
+// The window mode the engine analyses with: a base of 256 samples per rate
+// band, advancing by half of it.
+constexpr int kEngineWindowMode = -1;
+// trackerFlag: kTrackerOff leaves the pitch tracker out of a positive window mode.
+constexpr int kTrackerOff = 0;
+// kind: kCorrelationKind makes the correlation analysis; any other kind the
+// tracker-only analysis, which uses marks, sampleRate and channels.
+constexpr int kCorrelationKind = 1;
+// bufferSize: kDefaultBufferSize sizes the buffer by the rate band.
+constexpr int kDefaultBufferSize = 0;
+
 VnlStatus createPSOLAAnalysis(CPSOLAAnalysisIf** out, CPitchMarksIf* marks, float sampleRate, int windowMode,
                               int channels, int trackerFlag, int kind, int bufferSize);

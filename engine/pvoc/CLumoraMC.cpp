@@ -17,7 +17,6 @@ namespace
 constexpr int kOversampling = 1;
 constexpr int kResamplerFrames = 16384;
 constexpr int kHermiteMode = 1;
-constexpr int kHalfHopMode = 2;
 constexpr int kPlainStereo = 1;
 // Output and input buffers hold this many FFT lengths; the output buffers
 // have as much room again in front, for a stream that starts early.

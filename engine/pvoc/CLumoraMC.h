@@ -15,7 +15,9 @@ class CFastResample;
 class CLumoraMC final : public CLumoraMCIf
 {
 public:
-    // mode 2 selects the half hop (fftSize/8 instead of fftSize/4).
+    // mode kHalfHopMode selects the half hop (fftSize/8 instead of fftSize/4).
+    static constexpr int kHalfHopMode = 2;
+
     CLumoraMC(int outputFrames, int channels, float sampleRate, int mode);
     ~CLumoraMC() override;
     CLumoraMC(const CLumoraMC&) = delete;

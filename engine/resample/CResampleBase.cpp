@@ -233,9 +233,9 @@ VnlStatus createResampler(CResampleBase** out, int quality, int maxFrames, int c
         return kStatusInvalidArgument;
     vnlfInit(-1);
     CResampleBase* resampler = nullptr;
-    if (kind == 0)
+    if (kind == kResampleFloat)
         resampler = new CResampleFloat(quality, maxFrames, channels);
-    else if (kind == 1)
+    else if (kind == kResampleInt16)
         resampler = new CResampleInt(quality, maxFrames, channels);
     if (resampler == nullptr)
         return kStatusOutOfMemory;

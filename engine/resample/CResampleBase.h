@@ -150,8 +150,14 @@ void CResampleBase::forEachTap(const Sample* frames, int channels, double t, int
         right(h, x);
 }
 
-// Quality 1..120; kind 0 makes the float converter, kind 1 the 16-bit one.
-// The caller's pointer is written only on success. flag has no effect.
+// createResampler's kinds.
+constexpr int kResampleFloat = 0;
+constexpr int kResampleInt16 = 1;
+// The flag callers pass on the SSE levels; no flag has an effect.
+constexpr int kResamplerVectorFlag = 1;
+
+// Quality 1..120; kind kResampleFloat makes the float converter, kResampleInt16
+// the 16-bit one. The caller's pointer is written only on success.
 VnlStatus createResampler(CResampleBase** out, int quality, int maxFrames, int channels, int kind, int flag);
 // Deletes *p and clears it; a null pointer is not an error.
 VnlStatus destroyResampler(CResampleBase** p);

@@ -19,16 +19,6 @@ public:
     int getType() override { return m_type; }
     void reset() override;
 
-    enum Type
-    {
-        kLowShelf = 0,
-        kHighShelf = 1,
-        kPeak = 2,
-        kLowPass = 3,
-        kHighPass = 4,
-        kOnePoleLowPass = 6,
-    };
-
 private:
     struct Design
     {

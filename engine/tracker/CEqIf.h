@@ -10,6 +10,17 @@ namespace vTESSARO
 class CEqIf : public CvnlfObject
 {
 public:
+    // createEQ's designs.
+    enum Type
+    {
+        kLowShelf = 0,
+        kHighShelf = 1,
+        kPeak = 2,
+        kLowPass = 3,
+        kHighPass = 4,
+        kOnePoleLowPass = 6,
+    };
+
     // One array per channel; in and out may be the same.
     virtual void process(float** in, float** out, int frames) = 0;
     // Interleaved frames; src and dst may be the same buffer.
@@ -24,12 +35,11 @@ public:
 };
 } // namespace vTESSARO
 
-// Designs (type): 0 low shelf, 1 high shelf, 2 peak, 3 Butterworth low-pass,
-// 4 Butterworth high-pass, 6 one-pole low-pass; any other type passes the
-// signal through, as does a design that would not be stable (a frequency
-// outside the band, a Q of 0). Type 5 has no design and is refused
-// (kStatusInvalidArgument), as are a sample rate below 1 Hz and a channel
-// count below 1.
+// Designs (type): a CEqIf::Type, the low- and high-pass ones Butterworth; any
+// other type passes the signal through, as does a design that would not be
+// stable (a frequency outside the band, a Q of 0). Type 5 has no design and is
+// refused (kStatusInvalidArgument), as are a sample rate below 1 Hz and a
+// channel count below 1.
 VnlStatus createEQ(vTESSARO::CEqIf** out, int sampleRate, int channels, int type);
 // Deletes *p and clears it; a null pointer is not an error.
 VnlStatus destroyEQ(vTESSARO::CEqIf** p);

@@ -11,6 +11,7 @@ namespace
 {
 constexpr int kResamplerQuality = 3;
 constexpr int kResamplerMaxFrames = 16384;
+constexpr int kMono = 1;
 
 // Outputs of one call at most: the call's frames at the output rate plus
 // what the resampler may carry from earlier calls.
@@ -23,8 +24,10 @@ int resampledCapacity(int inputRate)
 
 CPTPreProcess::CPTPreProcess(int inputRate, int channels) : m_inputRate(inputRate), m_channels(channels)
 {
-    if (createResampler(&m_resampler, kResamplerQuality, kResamplerMaxFrames, 1, 0, 1) != kStatusOk ||
-        createEQ(&m_lowPass, kOutputRate, 1, 3) != kStatusOk || createEQ(&m_highPass, kOutputRate, 1, 4) != kStatusOk)
+    if (createResampler(&m_resampler, kResamplerQuality, kResamplerMaxFrames, kMono, kResampleFloat,
+                        kResamplerVectorFlag) != kStatusOk ||
+        createEQ(&m_lowPass, kOutputRate, kMono, vTESSARO::CEqIf::kLowPass) != kStatusOk ||
+        createEQ(&m_highPass, kOutputRate, kMono, vTESSARO::CEqIf::kHighPass) != kStatusOk)
     {
         setConstructionFailed();
         return;

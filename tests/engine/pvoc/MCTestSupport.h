@@ -9,7 +9,7 @@
 
 constexpr float kTestRate = 44100.0f;
 constexpr int kTestFft = 4096;
-constexpr int kEngineMode = 2;
+constexpr int kEngineMode = CLumoraMC::kHalfHopMode;
 
 struct MCDeleter
 {
