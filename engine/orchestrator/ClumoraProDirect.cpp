@@ -295,7 +295,7 @@ VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
         return kStatusInvalidArgument;
     m_leftoverFrames = 0;
     m_producedFrames = 0;
-    m_state = 0;
+    m_step = Step::analysis;
     m_flushing = input == nullptr;
 
     const bool streamStart = m_blockCount == 0 && m_stepFrames == 0;
@@ -339,25 +339,27 @@ void ClumoraProDirect::alignBandsAtStart()
 
 int ClumoraProDirect::processStep()
 {
-    int result = 0;
-    switch (m_state)
+    switch (m_step)
     {
-    case 0:
-        result = analysisStep();
-        break;
-    case 1:
-        result = stretchStep();
+    case Step::analysis:
+        m_step = Step::stretch;
+        return analysisStep();
+    case Step::stretch:
+    {
+        // A lead-in that ran short of input sends the block back to the analysis.
+        m_step = Step::synthesis;
+        const int result = stretchStep();
         if (result < 0)
-            return result;
-        break;
-    case 2:
-        result = synthesisStep();
-        break;
-    default:
+            m_step = Step::stretch;
+        return result;
+    }
+    case Step::synthesis:
+        m_step = Step::done;
+        return synthesisStep();
+    case Step::done:
         break;
     }
-    ++m_state;
-    return result;
+    return 0;
 }
 
 int ClumoraProDirect::pullOutput(float** out)
@@ -506,7 +508,7 @@ int ClumoraProDirect::stretchLeadIn()
     m_leadCoreOut += outputHop;
     if (m_leadCoreIn < m_bandFrames && frames > 0)
     {
-        m_state -= 2;
+        m_step = Step::analysis;
         return 0;
     }
     // Resampled, the block stays within the interleaved buffer.

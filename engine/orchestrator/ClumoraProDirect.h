@@ -93,6 +93,15 @@ private:
     void alignBandsAtStart();
     void appendToLeftover(float** in, int frames);
 
+    // The step the next processStep runs; done once a block's steps have run.
+    enum class Step
+    {
+        analysis,
+        stretch,
+        synthesis,
+        done,
+    };
+
     int analysisStep();
     void trimMarks();
     int stretchStep();
@@ -128,7 +137,7 @@ private:
     // whose stretch ran short of input; the next push appends behind them.
     int m_analysedFrames = 0;
     int m_coreFedFrames = 0;
-    int m_state = 0;
+    Step m_step = Step::analysis;
     int m_framesNeeded = 0;
     int m_tail = 0;
     int m_positionOffset = 0;
