@@ -153,7 +153,8 @@ void CResampleBase::forEachTap(const Sample* frames, int channels, double t, int
 // createResampler's kinds.
 constexpr int kResampleFloat = 0;
 constexpr int kResampleInt16 = 1;
-// The flag callers pass on the SSE levels; no flag has an effect.
+// flag: the engine passes kResamplerVectorFlag (the orchestrator only on the
+// SSE levels); no flag has an effect.
 constexpr int kResamplerVectorFlag = 1;
 
 // Quality 1..120; kind kResampleFloat makes the float converter, kResampleInt16
