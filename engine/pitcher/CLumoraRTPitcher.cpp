@@ -68,22 +68,21 @@ void CLumoraRTPitcher::applyPendingChanges()
         applyRequests(true);
 }
 
-bool CLumoraRTPitcher::applyRequests(bool keepTiming)
+void CLumoraRTPitcher::applyRequests(bool keepTiming)
 {
     const float pitch = pitchRequested.load(std::memory_order_relaxed);
     const float formant = formantRequested.load(std::memory_order_relaxed);
     const int order = orderRequested.load(std::memory_order_relaxed);
     if (pitch == pitchApplied && formant == formantApplied && order == orderApplied)
-        return true;
+        return;
     float accepted = pitch;
     if (engine->setFactorsKeepStretch(1.0f, &accepted, keepTiming) != kStatusOk)
-        return false;
+        return;
     engine->setEnvelopeOrder(order);
     engine->setFormantFactor(formant);
     pitchApplied = pitch;
     formantApplied = formant;
     orderApplied = order;
-    return true;
 }
 
 // The engine starts on the settings requested so far, so that its first

@@ -45,8 +45,8 @@ private:
     CLumoraRTPitcher(int sampleRate, int channels);
     VnlStatus initialise(EngineFactory factory);
     void applyPendingChanges();
-    // Hands the requested settings to the engine; false when it refuses them.
-    bool applyRequests(bool keepTiming);
+    // Hands the requested settings to the engine; a refused change stays pending.
+    void applyRequests(bool keepTiming);
     void startEngine();
     void processPiece(float** in, float** out, int offset, int frames);
     void runEngineBlocks(int frames);
