@@ -40,17 +40,16 @@ void CPhaseVocoderPeaks::estimateFrequencies(const float* advance, int inputHop,
 }
 
 // A candidate is where the estimates stop pointing upwards: the bin below
-// still points above itself while this one points at or below itself. The
-// lowest bins are always candidates, since their estimates are too coarse.
+// still points above itself while this one points at or below itself. This
+// holds from the lowest bin on: low bins that were all their own peaks were
+// never locked to a partial, and a bass note's attack spread over hundreds of
+// samples once the stretch left 1.
 int CPhaseVocoderPeaks::findCandidates(int maxBin)
 {
-    const int alwaysBelow = std::max(m_fftLength / 256, 1);
     int count = 0;
-    for (int k = 1; k < std::min(alwaysBelow, maxBin); ++k)
-        m_peaks[count++] = k;
-    for (int k = alwaysBelow; k < maxBin; ++k)
+    for (int k = 1; k < maxBin; ++k)
     {
-        const bool belowPointsUp = k == alwaysBelow || m_regionPeak[k - 1] - (k - 1) > 0;
+        const bool belowPointsUp = k == 1 || m_regionPeak[k - 1] - (k - 1) > 0;
         if (m_regionPeak[k] - k < 1 && belowPointsUp)
             m_peaks[count++] = k;
     }

@@ -58,11 +58,10 @@ protected:
 
     int region(int bin) const { return m_region[static_cast<std::size_t>(bin)]; }
 
-    static std::vector<int> lowBinsThen(std::initializer_list<int> rest)
+    // Bin 1 has no bin below it that could point past it, so it is always a candidate.
+    static std::vector<int> firstBinThen(std::initializer_list<int> rest)
     {
-        std::vector<int> list;
-        for (int k = 1; k <= 16; ++k)
-            list.push_back(k);
+        std::vector<int> list{1};
         list.insert(list.end(), rest);
         return list;
     }
@@ -77,17 +76,27 @@ protected:
 };
 } // namespace
 
-// At 4096 points the bins 1 to 15, and bin 16 where the scan starts, are
-// candidates, and every candidate below bin 64 is a peak whatever its level.
-// The top of the band closes the list.
-TEST_F(PeakFrame, LowBinsArePeaksWithoutALevelTest)
+// Without a partial only the first bin and the top of the band are peaks;
+// every other bin belongs to the nearer of them.
+TEST_F(PeakFrame, FrameWithoutPartialsKeepsTheFirstBinAndTheTop)
 {
     build(4096, 512, {});
     m_magnitude.assign(m_magnitude.size(), 0.0f);
-    EXPECT_EQ(pick(2048), lowBinsThen({2047}));
-    EXPECT_EQ(region(3), 3);
-    EXPECT_EQ(region(900), 16);
+    EXPECT_EQ(pick(2048), firstBinThen({2047}));
+    EXPECT_EQ(region(3), 1);
+    EXPECT_EQ(region(900), 1);
     EXPECT_EQ(region(1500), 2047);
+}
+
+// A bass partial (bin 10 of 4096 points: 108 Hz at 44.1 kHz) locks its bins
+// like any other, so its attack keeps its shape when the stretch leaves 1.
+TEST_F(PeakFrame, LowPartialsLockTheirBins)
+{
+    build(4096, 512, {{10, 1.0f}, {30, 0.8f}});
+    EXPECT_EQ(pick(2048), firstBinThen({10, 30, 2047}));
+    EXPECT_EQ(region(5), 10);
+    EXPECT_EQ(region(14), 10);
+    EXPECT_EQ(region(26), 30);
 }
 
 TEST_F(PeakFrame, MiddleAndUpperPeaksByTheirRegionsAndNeighbours)
@@ -95,7 +104,7 @@ TEST_F(PeakFrame, MiddleAndUpperPeaksByTheirRegionsAndNeighbours)
     build(4096, 512,
           {{100, 1.0f}, {300, 0.9f}, {900, 0.5f}, {1000, 1.0f}, {1100, 0.3f}, {1300, 0.8f}});
     // 900 lies below its louder neighbour and 1100 below 1300.
-    EXPECT_EQ(pick(2048), lowBinsThen({100, 300, 1000, 1300, 2047}));
+    EXPECT_EQ(pick(2048), firstBinThen({100, 300, 1000, 1300, 2047}));
     EXPECT_EQ(region(96), 100);
     EXPECT_EQ(region(305), 300);
     EXPECT_EQ(region(905), 1000);
@@ -106,7 +115,7 @@ TEST_F(PeakFrame, MiddleAndUpperPeaksByTheirRegionsAndNeighbours)
 TEST_F(PeakFrame, QuietMiddleCandidateIsNoPeak)
 {
     build(4096, 512, {{100, 1.0f}, {300, 0.005f}, {1000, 1.0f}});
-    EXPECT_EQ(pick(2048), lowBinsThen({100, 1000, 2047}));
+    EXPECT_EQ(pick(2048), firstBinThen({100, 1000, 2047}));
     EXPECT_EQ(region(300), 100);
 }
 
@@ -115,22 +124,22 @@ TEST_F(PeakFrame, QuietMiddleCandidateIsNoPeak)
 TEST_F(PeakFrame, BandLimitEndsTheListAndBoundsTheRegions)
 {
     build(4096, 512, {{100, 1.0f}, {300, 1.0f}});
-    EXPECT_EQ(pick(186), lowBinsThen({100, 185}));
+    EXPECT_EQ(pick(186), firstBinThen({100, 185}));
     EXPECT_EQ(region(106), 100);
     EXPECT_EQ(region(200), -1) << "bins above the band keep their contents";
     build(4096, 512, {{100, 1.0f}, {185, 1.0f}});
-    EXPECT_EQ(pick(186), lowBinsThen({100, 185}));
+    EXPECT_EQ(pick(186), firstBinThen({100, 185}));
 }
 
-TEST_F(PeakFrame, NarrowBandKeepsOnlyItsLowBins)
+TEST_F(PeakFrame, NarrowBandKeepsItsFirstBinAndTop)
 {
     build(4096, 512, {});
-    EXPECT_EQ(pick(5), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(pick(5), (std::vector<int>{1, 4}));
     EXPECT_EQ(pick(1), std::vector<int>{0});
 }
 
-// Short transforms have no always-candidate bins: estimates that all point
-// upwards leave no candidate, and the band's top is the only peak.
+// Estimates that all point upwards leave no candidate, and the band's top is
+// the only peak.
 TEST_F(PeakFrame, NoCandidateGivesTheBandTopAlone)
 {
     build(256, 64, {});
