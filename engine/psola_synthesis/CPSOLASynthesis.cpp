@@ -32,6 +32,10 @@ constexpr int kOutputBackGuard = 4 * kMaxGrain + 1024;
 constexpr int kInputMargin = 4096;
 // Marks on either side of a grain that its spacing averages over.
 constexpr int kPeriodSpan = 2;
+// Share of the marks' summed distance from the read position that moves the
+// next search target: half settles a locked pattern without doubling the
+// error of single grains.
+constexpr double kSelectionFeedback = 0.5;
 constexpr int kDefaultCapacity = 131072;
 
 constexpr int kFixedOne = 32768; // input offsets in 1/32768 samples
@@ -209,6 +213,7 @@ int CPSOLASynthesis::reset()
     std::fill_n(m_quiet, m_channels, true);
     m_inputStart = 0;
     m_periodCarry = 0.0;
+    m_selectionError = 0.0;
     m_repeatCount = 1;
     m_lastTransientPosition = 0;
     m_markPosition = 0;
@@ -326,7 +331,7 @@ int CPSOLASynthesis::placeGrains()
 {
     while (m_outputPosition < loopEnd(m_grainLength, m_repeatCount))
     {
-        const int index = nearestMarkIndex(m_previousMarkIndex, m_readPosition, m_transientHandling);
+        const int index = nearestMarkIndex(m_previousMarkIndex, m_readPosition, m_transientHandling, &m_selectionError);
         if (index < 0)
             return -1;
         const int m = inputIndex(m_marks->getPosition(index));
@@ -375,17 +380,41 @@ void CPSOLASynthesis::placeGrain(int index, int m)
     m_readPosition += x * m_readIncrement;
 }
 
-int CPSOLASynthesis::nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient) const
+// The search compares whole samples and keeps the earlier of two equally near
+// marks. Where a stretch repeats marks, nearest alone is biased whenever the
+// read position steps in a whole fraction of the mark distance (a stretch of
+// two plays every mark twice, the second grain half a period late, every
+// time): there the selection error is fed back into the next target, so the
+// marks played follow the read position on average. Skipping marks has no
+// such lock, and the feedback would only scatter the grains.
+int CPSOLASynthesis::nearerOfPair(int index, double target) const
 {
-    int index = m_marks->findNearest(previous, readTarget(readPosition));
+    if (index + 1 >= m_marks->getCount())
+        return index;
+    const double before = target - m_marks->getPosition(index);
+    const double after = m_marks->getPosition(index + 1) - target;
+    return after < before ? index + 1 : index;
+}
+
+int CPSOLASynthesis::nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient,
+                                      double* selectionError) const
+{
+    const double feedback = m_stretchFactor > 1.0f ? kSelectionFeedback : 0.0;
+    const double target = readPosition - feedback * *selectionError;
+    int index = m_marks->findNearest(previous, readTarget(target));
     if (index < 0)
         return -1;
+    index = nearerOfPair(index, target);
     // A transient mark is played once: its repeat moves on to the next mark.
     if (skipRepeatedTransient && index == previous && m_marks->getOnset(index) > m_onsetThreshold)
         ++index;
     // A transient mark is never skipped.
     if (m_transientHandling && index > previous + 1 && m_marks->getOnset(index - 1) > m_onsetThreshold)
         --index;
+    // Kept within half a mark distance, so a jump of the read position is not chased.
+    const double error = *selectionError + m_marks->getPosition(index) - readPosition;
+    const double bound = 0.5 * std::max(m_marks->getDistanceToNext(index), 1);
+    *selectionError = std::clamp(error, -bound, bound);
     return index;
 }
 
@@ -712,10 +741,11 @@ int CPSOLASynthesis::getInputFramesNeeded() const
     float extent = static_cast<float>(m_outputEnd - m_outputPosition);
     double estimate = 0.0;
     double carry = m_periodCarry;
+    double selectionError = m_selectionError;
 
     while (outputPosition < loopEnd(grainLength, repeatCount))
     {
-        const int index = nearestMarkIndex(previous, readPosition, true);
+        const int index = nearestMarkIndex(previous, readPosition, true, &selectionError);
         if (index < 0 || m_marks->getDistanceToNext(index) < 0)
             return -1;
         const int position = m_marks->getPosition(index);

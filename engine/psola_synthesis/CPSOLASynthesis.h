@@ -54,7 +54,8 @@ private:
     void clearQuiet();
 
     // Pieces of the grain loop that process and the estimate share.
-    int nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient) const;
+    int nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient, double* selectionError) const;
+    int nearerOfPair(int index, double target) const;
     int tailLength(int index, int grainLength, double* carry) const;
     int localPeriod(int index, int distance, double* carry) const;
     int transientLength(int index) const;
@@ -113,6 +114,8 @@ private:
     double m_readPosition = 0.0;
     // What whole-sample grain spacing has left of the marks' mean period.
     double m_periodCarry = 0.0;
+    // Where the marks played so far lie from the read position, summed.
+    double m_selectionError = 0.0;
 
     int m_channels;
     int m_inputCapacity;

@@ -13,9 +13,9 @@ constexpr int kRate = 44100;
 
 struct Pitcher
 {
-    Pitcher(float pitch, float formant)
+    Pitcher(float pitch, float formant, int rate = kRate)
     {
-        EXPECT_EQ(createRTPitcher(&pitcher, kRate, 1), kStatusOk);
+        EXPECT_EQ(createRTPitcher(&pitcher, rate, 1), kStatusOk);
         pitcher->setPitchFactor(pitch);
         pitcher->setFormantFactor(formant);
     }
@@ -223,14 +223,14 @@ TEST(PitcherAccuracy, OutputDoesNotDependOnTheHostsBlockSizes)
 }
 
 // Centre of the energy of the component at frequency f within +-w of c.
-double energyCentre(const std::vector<float>& y, int c, int w, double f)
+double energyCentre(const std::vector<float>& y, int c, int w, double f, int rate)
 {
-    const int box = static_cast<int>(2.0 * kRate / f);
+    const int box = static_cast<int>(2.0 * rate / f);
     double re = 0.0, im = 0.0, total = 0.0, moment = 0.0;
     std::vector<double> r, q;
     for (int i = c - w; i < c + w; ++i)
     {
-        const double phase = 2.0 * M_PI * f * i / kRate;
+        const double phase = 2.0 * M_PI * f * i / rate;
         r.push_back(y[static_cast<std::size_t>(i)] * std::cos(phase));
         q.push_back(y[static_cast<std::size_t>(i)] * std::sin(phase));
         re += r.back();
@@ -248,47 +248,49 @@ double energyCentre(const std::vector<float>& y, int c, int w, double f)
     return moment / total;
 }
 
-// Tone bursts come out the latency later on both sides of the band split,
-// averaged over bursts that meet the engine's hops at different phases (the
-// upper band's grains move single bursts by up to a period). The formants
-// move with the pitch here: a single tone has no envelope to keep.
-TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
+// Mean output delay of eight 30 ms Hann bursts of f, each at another phase of
+// the hops, less the reported latency. The formants move with the pitch: a
+// single tone has no envelope to keep.
+double burstDelay(int rate, double f, int n)
 {
     constexpr int kBursts = 8;
-    constexpr int kBurst = kRate * 3 / 100;
+    const int length = rate * 3 / 100;
+    std::vector<float> input(static_cast<std::size_t>(kBursts + 3) * rate / 2, 0.0f);
+    std::vector<int> centres;
+    for (int b = 0; b < kBursts; ++b)
+    {
+        const int start = rate / 4 + b * (rate / 2 + 37);
+        for (int i = 0; i < length; ++i)
+            input[static_cast<std::size_t>(start + i)] = static_cast<float>(
+                0.5 * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / length)) * std::sin(2.0 * M_PI * f * i / rate));
+        centres.push_back(start + length / 2);
+    }
+    Pitcher p(semitones(n), 1.0f, rate);
+    const int latency = p.pitcher->getLatency();
+    input.resize(input.size() + static_cast<std::size_t>(latency), 0.0f);
+    const std::vector<float> out = runPitcher(*p.pitcher, {input}, {512})[0];
+    double delay = 0.0;
+    for (const int centre : centres)
+        delay += energyCentre(out, centre + latency, rate / 8, f * semitones(n), rate) - centre - latency;
+    return delay / kBursts;
+}
+
+// Tone bursts come out the latency later on both sides of the band split,
+// averaged over bursts that meet the engine's hops at different phases (the
+// upper band's grains move single bursts by up to a period).
+TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
+{
+    const std::vector<int> shifts{-12, -7, -5, 3, 7, 12};
     const struct
     {
+        int rate;
         double frequency;
-        std::vector<int> shifts;
         double tolerance;
-    } bands[] = {{300.0, {-12, -7, -5, 3, 7, 12}, 16.0},
-                 {1000.0, {-12, -7, -5, 3, 7, 12}, 16.0},
-                 {3000.0, {-12, -7, -5, 3, 7}, 30.0},
-                 {6000.0, {-12, -7, -5, 3, 7}, 30.0}};
+    } bands[] = {{kRate, 100.0, 24.0},  {kRate, 300.0, 16.0},  {kRate, 1000.0, 16.0},
+                 {kRate, 3000.0, 30.0}, {kRate, 6000.0, 30.0}, {96000, 300.0, 48.0}};
     for (const auto& band : bands)
-    {
-        const double f = band.frequency;
-        for (const int n : band.shifts)
-        {
-            std::vector<float> input(static_cast<std::size_t>(kBursts + 3) * kRate / 2, 0.0f);
-            std::vector<int> centres;
-            for (int b = 0; b < kBursts; ++b)
-            {
-                const int start = kRate / 4 + b * (kRate / 2 + 37);
-                for (int i = 0; i < kBurst; ++i)
-                    input[static_cast<std::size_t>(start + i)] = static_cast<float>(
-                        0.5 * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / kBurst)) * std::sin(2.0 * M_PI * f * i / kRate));
-                centres.push_back(start + kBurst / 2);
-            }
-            Pitcher p(semitones(n), 1.0f);
-            const int latency = p.pitcher->getLatency();
-            input.resize(input.size() + static_cast<std::size_t>(latency), 0.0f);
-            const std::vector<float> out = runPitcher(*p.pitcher, {input}, {512})[0];
-            double delay = 0.0;
-            for (const int centre : centres)
-                delay += energyCentre(out, centre + latency, kRate / 8, f * semitones(n)) - centre;
-            EXPECT_NEAR(delay / kBursts, latency, band.tolerance) << f << " Hz by " << n << " semitones";
-        }
-    }
+        for (const int n : shifts)
+            EXPECT_NEAR(burstDelay(band.rate, band.frequency, n), 0.0, band.tolerance)
+                << band.frequency << " Hz at " << band.rate << " Hz by " << n << " semitones";
 }
 } // namespace
