@@ -392,6 +392,7 @@ void CPhaseVocoderCore::pickPeaks()
     CPhaseVocoderPeaks picker(m_regionPeak, m_peaks, m_peakScratch, m_fftLength);
     m_peakCount = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
     ++m_frameCount;
+    m_streamFrames = std::min(m_streamFrames + 1, 3);
 }
 
 // A peak whose region changed far more than it weighed restarts from its
@@ -399,13 +400,24 @@ void CPhaseVocoderCore::pickPeaks()
 // frame just before, otherwise with the one before that.
 void CPhaseVocoderCore::decideTransients(float propagationRatio)
 {
-    const bool recent = propagationRatio > 1.0f && m_inputHop == m_fftSize / 4;
+    // The first analysed frame is centred on the stream's first sample; the
+    // frame before it was never measured, and against its zeros the second
+    // frame would restart every peak again half a window into a note that
+    // starts the stream, out of step with the first.
+    const bool recent = (propagationRatio > 1.0f && m_inputHop == m_fftSize / 4) || m_streamFrames == 2;
     const float* compare = recent ? m_previousMagnitude : m_olderMagnitude;
     for (int j = 0; j < m_peakCount; ++j)
     {
         m_changeRatio[j] = regionChange(j, compare);
-        m_resetFlag[j] = m_changeRatio[j] > kResetChange ? 1.0f : -1.0f;
+        m_resetFlag[j] = m_changeRatio[j] > kResetChange || measuresDc(m_peaks[j]) ? 1.0f : -1.0f;
     }
+}
+
+// A peak less than half a bin from 0 Hz holds the leakage of the DC bin, which
+// keeps its analysed value: rotated, it would cancel part of the offset.
+bool CPhaseVocoderCore::measuresDc(int bin) const
+{
+    return m_halfLength > 1 && std::fabs(m_advance[bin]) < 0.5f * m_expectedAdvance[1];
 }
 
 float CPhaseVocoderCore::regionChange(int j, const float* compare) const
@@ -528,6 +540,7 @@ VnlStatus CPhaseVocoderCore::reset()
     const int g = m_halfLength;
     m_propagationRatio = 1.0f;
     m_propagationInputHop = 0;
+    m_streamFrames = 0;
     m_maxBin = g;
     for (int c = 0; c < m_channels; ++c)
     {

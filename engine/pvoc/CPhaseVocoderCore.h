@@ -90,6 +90,7 @@ private:
     float currentPropagationRatio() const;
     void decideTransients(float propagationRatio);
     float regionChange(int j, const float* compare) const;
+    bool measuresDc(int bin) const;
     void lockReferencePeaks(float propagationRatio);
     void followReferencePeaks();
     void setRotation(int bin);
@@ -97,6 +98,8 @@ private:
     void synthesise(int c, float* output);
 
     int m_frameCount = 0;
+    // Frames analysed since the stream started, counted up to 3.
+    int m_streamFrames = 0;
     int m_fftSize = 0;
     int m_outputHop = 0;
     int m_inputHop = 0;
