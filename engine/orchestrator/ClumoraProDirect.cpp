@@ -265,9 +265,7 @@ int ClumoraProDirect::getNumSteps()
 int ClumoraProDirect::getLatency()
 {
     const int delay = 2 * m_frameSize;
-    if (m_targetTime != m_nominalTime)
-        return delay;
-    return static_cast<int>(static_cast<float>(delay) / m_pitch);
+    return static_cast<int>(static_cast<float>(delay) / (m_targetTime != m_nominalTime ? m_timingPitch : m_pitch));
 }
 
 double ClumoraProDirect::getPosition()
@@ -696,8 +694,18 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
         m_pitch = product / stretch;
         *written = m_pitch;
     }
+    // A kept timing keeps the delay the time line had when it last started
+    // afresh, at whatever pitch that was.
     const double delay = 2.0 * m_frameSize;
-    m_targetTime = keepTiming && !m_fresh ? m_nominalTime - (delay / m_pitch - delay) : m_nominalTime;
+    if (keepTiming && !m_fresh)
+    {
+        m_targetTime = m_nominalTime - (delay / m_pitch - delay / m_timingPitch);
+    }
+    else
+    {
+        m_targetTime = m_nominalTime;
+        m_timingPitch = m_pitch;
+    }
     setCutoff(stretch);
     if (m_fresh)
         m_tail = static_cast<int>(static_cast<float>(maxFramesNeeded() + 2 * m_frameSize) * std::max(1.0f, 1.0f / m_pitch));
@@ -775,6 +783,7 @@ void ClumoraProDirect::reset()
     m_nominalTime = 0.0;
     m_actualTime = 0.0;
     m_targetTime = 0.0;
+    m_timingPitch = 1.0f;
     m_resampleError = 0.0;
 }
 

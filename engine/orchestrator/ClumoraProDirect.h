@@ -155,6 +155,8 @@ private:
     double m_nominalTime = 0.0;
     double m_actualTime = 0.0;
     double m_targetTime = 0.0;
+    // The pitch at which the time line last started afresh: kept timing holds its delay.
+    float m_timingPitch = 1.0f;
     double m_resampleError = 0.0;
     bool m_analysisFlushed = false;
     bool m_leadInPending = false;

@@ -250,31 +250,48 @@ double energyCentre(const std::vector<float>& y, int c, int w, double f, int rat
     return moment / total;
 }
 
-// Mean output delay of eight 30 ms Hann bursts of f, each at another phase of
-// the hops, less the reported latency. The formants move with the pitch: a
-// single tone has no envelope to keep.
-double burstDelay(int rate, double f, int n)
+struct Bursts
+{
+    std::vector<float> signal;
+    std::vector<int> centres;
+};
+
+// Eight 30 ms Hann bursts of f, each at another phase of the hops, from start on.
+Bursts hannBursts(int rate, double f, int start)
 {
     constexpr int kBursts = 8;
     const int length = rate * 3 / 100;
-    std::vector<float> input(static_cast<std::size_t>(kBursts + 3) * rate / 2, 0.0f);
-    std::vector<int> centres;
+    Bursts bursts{std::vector<float>(static_cast<std::size_t>(start + (kBursts + 3) * rate / 2), 0.0f), {}};
     for (int b = 0; b < kBursts; ++b)
     {
-        const int start = rate / 4 + b * (rate / 2 + 37);
+        const int first = start + rate / 4 + b * (rate / 2 + 37);
         for (int i = 0; i < length; ++i)
-            input[static_cast<std::size_t>(start + i)] = static_cast<float>(
+            bursts.signal[static_cast<std::size_t>(first + i)] = static_cast<float>(
                 0.5 * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / length)) * std::sin(2.0 * M_PI * f * i / rate));
-        centres.push_back(start + length / 2);
+        bursts.centres.push_back(first + length / 2);
     }
+    return bursts;
+}
+
+// Mean output delay of the bursts at pitch factor `pitch`, less the latency.
+double meanBurstDelay(const Bursts& bursts, const std::vector<float>& out, int latency, int rate, double f, float pitch)
+{
+    double delay = 0.0;
+    for (const int centre : bursts.centres)
+        delay += energyCentre(out, centre + latency, rate / 8, f * pitch, rate) - centre - latency;
+    return delay / static_cast<double>(bursts.centres.size());
+}
+
+// The bursts' mean delay less the latency, shifted n semitones. The formants
+// move with the pitch: a single tone has no envelope to keep.
+double burstDelay(int rate, double f, int n)
+{
+    Bursts bursts = hannBursts(rate, f, 0);
     Pitcher p(semitones(n), 1.0f, rate);
     const int latency = p.pitcher->getLatency();
-    input.resize(input.size() + static_cast<std::size_t>(latency), 0.0f);
-    const std::vector<float> out = runPitcher(*p.pitcher, {input}, {512})[0];
-    double delay = 0.0;
-    for (const int centre : centres)
-        delay += energyCentre(out, centre + latency, rate / 8, f * semitones(n), rate) - centre - latency;
-    return delay / kBursts;
+    bursts.signal.resize(bursts.signal.size() + static_cast<std::size_t>(latency), 0.0f);
+    const std::vector<float> out = runPitcher(*p.pitcher, {bursts.signal}, {512})[0];
+    return meanBurstDelay(bursts, out, latency, rate, f, semitones(n));
 }
 
 // Tone bursts come out the latency later on both sides of the band split,
@@ -294,5 +311,27 @@ TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
         for (const int n : shifts)
             EXPECT_NEAR(burstDelay(band.rate, band.frequency, n), 0.0, band.tolerance)
                 << band.frequency << " Hz at " << band.rate << " Hz by " << n << " semitones";
+}
+// A pitch set before playback starts the engine on it; a change during
+// playback keeps the timing it started with, so bursts after the change has
+// settled still arrive at the latency.
+TEST(PitcherAccuracy, AChangeDuringPlaybackKeepsTheLatency)
+{
+    constexpr double kFrequency = 1000.0;
+    const int changes[][2] = {{7, -7}, {-12, 12}, {12, -12}, {-7, 0}};
+    for (const auto& change : changes)
+    {
+        Bursts bursts = hannBursts(kRate, kFrequency, 3 * kRate);
+        Pitcher p(semitones(change[0]), 1.0f);
+        const int latency = p.pitcher->getLatency();
+        bursts.signal.resize(bursts.signal.size() + static_cast<std::size_t>(latency), 0.0f);
+        const auto split = bursts.signal.begin() + kRate / 2;
+        std::vector<float> out = runPitcher(*p.pitcher, {std::vector<float>(bursts.signal.begin(), split)}, {512})[0];
+        p.pitcher->setPitchFactor(semitones(change[1]));
+        const std::vector<float> rest = runPitcher(*p.pitcher, {std::vector<float>(split, bursts.signal.end())}, {512})[0];
+        out.insert(out.end(), rest.begin(), rest.end());
+        EXPECT_NEAR(meanBurstDelay(bursts, out, latency, kRate, kFrequency, semitones(change[1])), 0.0, 24.0)
+            << "from " << change[0] << " to " << change[1] << " semitones";
+    }
 }
 } // namespace
