@@ -339,7 +339,7 @@ int CPSOLASynthesis::placeGrains()
         if (m < 0 || m > m_inputFill)
             return -1;
         m_currentMarkIndex = index;
-        placeGrain(index, m);
+        placeGrain(index, copiesThrough() ? unstretchedGrainIndex(m) : m);
     }
     return 0;
 }
@@ -349,7 +349,7 @@ void CPSOLASynthesis::placeGrain(int index, int m)
     const bool afterTransient = m_inTransient;
     const bool plain = !m_interpolate || m_pitchFactor == 1.0f;
     m_period = tailLength(index, m_grainLength, &m_periodCarry);
-    m_markPosition = m_marks->getPosition(index);
+    m_markPosition = m + m_inputEnd - m_inputFill;
     // Without a mark beyond its skip distance a transient is played as a normal grain.
     const int length = startsTransient(index, m_inTransient) ? transientLength(index) : -1;
     if (length > 0)
@@ -378,6 +378,21 @@ void CPSOLASynthesis::placeGrain(int index, int m)
     const float x = static_cast<float>(m_period) * m_inversePitch;
     m_grainLength = std::max(0, static_cast<int>(std::floor(x + 0.5f)));
     m_readPosition += x * m_readIncrement;
+}
+
+// Unstretched plain grains cut at the read position follow each other without
+// a gap, as the signal itself does. Cut at the marks they would keep whatever
+// distance from the read position an earlier stretch left them at, and put
+// the band that much out of time for as long as the stretch stays 1.
+bool CPSOLASynthesis::copiesThrough() const
+{
+    return m_stretchFactor == 1.0f && (!m_interpolate || m_pitchFactor == 1.0f);
+}
+
+int CPSOLASynthesis::unstretchedGrainIndex(int markInput) const
+{
+    const int read = inputIndex(readTarget(std::floor(m_readPosition + 0.5)));
+    return read >= 0 && read <= m_inputFill ? read : markInput;
 }
 
 // The search compares whole samples and keeps the earlier of two equally near

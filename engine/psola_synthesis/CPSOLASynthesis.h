@@ -56,6 +56,8 @@ private:
     // Pieces of the grain loop that process and the estimate share.
     int nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient, double* selectionError) const;
     int nearerOfPair(int index, double target) const;
+    bool copiesThrough() const;
+    int unstretchedGrainIndex(int markInput) const;
     int tailLength(int index, int grainLength, double* carry) const;
     int localPeriod(int index, int distance, double* carry) const;
     int transientLength(int index) const;

@@ -314,24 +314,28 @@ TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
 }
 // A pitch set before playback starts the engine on it; a change during
 // playback keeps the timing it started with, so bursts after the change has
-// settled still arrive at the latency.
+// settled still arrive at the latency, on both sides of the split.
 TEST(PitcherAccuracy, AChangeDuringPlaybackKeepsTheLatency)
 {
-    constexpr double kFrequency = 1000.0;
-    const int changes[][2] = {{7, -7}, {-12, 12}, {12, -12}, {-7, 0}};
+    const struct
+    {
+        int from;
+        int to;
+        double frequency;
+    } changes[] = {{7, -7, 1000.0}, {-12, 12, 1000.0}, {12, -12, 1000.0}, {-7, 0, 1000.0}, {-7, 0, 3000.0}, {7, 0, 6000.0}};
     for (const auto& change : changes)
     {
-        Bursts bursts = hannBursts(kRate, kFrequency, 3 * kRate);
-        Pitcher p(semitones(change[0]), 1.0f);
+        Bursts bursts = hannBursts(kRate, change.frequency, 3 * kRate);
+        Pitcher p(semitones(change.from), 1.0f);
         const int latency = p.pitcher->getLatency();
         bursts.signal.resize(bursts.signal.size() + static_cast<std::size_t>(latency), 0.0f);
         const auto split = bursts.signal.begin() + kRate / 2;
         std::vector<float> out = runPitcher(*p.pitcher, {std::vector<float>(bursts.signal.begin(), split)}, {512})[0];
-        p.pitcher->setPitchFactor(semitones(change[1]));
+        p.pitcher->setPitchFactor(semitones(change.to));
         const std::vector<float> rest = runPitcher(*p.pitcher, {std::vector<float>(split, bursts.signal.end())}, {512})[0];
         out.insert(out.end(), rest.begin(), rest.end());
-        EXPECT_NEAR(meanBurstDelay(bursts, out, latency, kRate, kFrequency, semitones(change[1])), 0.0, 24.0)
-            << "from " << change[0] << " to " << change[1] << " semitones";
+        EXPECT_NEAR(meanBurstDelay(bursts, out, latency, kRate, change.frequency, semitones(change.to)), 0.0, 24.0)
+            << change.frequency << " Hz from " << change.from << " to " << change.to << " semitones";
     }
 }
 } // namespace
