@@ -55,9 +55,25 @@ public:
 
     bool allocate(int count, int alignment)
     {
-        const bool fits = count >= 0 && static_cast<long long>(count) * sizeof(T) <= INT_MAX;
-        void* block = fits ? vnlfMemAlloc(count * static_cast<int>(sizeof(T)), alignment) : nullptr;
+        void* block = fits(count) ? vnlfMemAlloc(count * static_cast<int>(sizeof(T)), alignment) : nullptr;
         return adopt(static_cast<T*>(block), count);
+    }
+
+    // Keeps the first elements, value-initialises those added; false, with
+    // the array as it was, when memory runs out.
+    bool resize(int count, int alignment)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "a reallocation moves the elements' bytes");
+        if (!fits(count) || count == 0)
+            return false;
+        void* block = vnlfMemRealloc(m_data, count * static_cast<int>(sizeof(T)), alignment);
+        if (block == nullptr)
+            return false;
+        m_data = static_cast<T*>(block);
+        for (int i = m_size; i < count; ++i)
+            new (m_data + i) T();
+        m_size = count;
+        return true;
     }
 
     void release()
@@ -77,6 +93,8 @@ public:
     operator T*() const { return m_data; }
 
 private:
+    static bool fits(int count) { return count >= 0 && static_cast<long long>(count) * sizeof(T) <= INT_MAX; }
+
     bool adopt(T* block, int count)
     {
         release();

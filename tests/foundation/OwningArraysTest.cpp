@@ -94,6 +94,30 @@ TEST_F(OwningArrays, MovingHandsOverTheBlockAndReallocatingFreesTheOldOne)
     EXPECT_EQ(tracker.liveBlocks(), 0);
 }
 
+TEST_F(OwningArrays, ResizingKeepsTheElementsAndZeroesTheAddedOnes)
+{
+    CTArray<float> array;
+    ASSERT_TRUE(array.allocate(4));
+    for (int i = 0; i < 4; ++i)
+        array[i] = static_cast<float>(i + 1);
+    {
+        const HookFailureInjector injector(1);
+        EXPECT_FALSE(array.resize(1000, 8));
+        EXPECT_EQ(array.size(), 4);
+        EXPECT_EQ(array[3], 4.0f) << "a failed resize keeps the array";
+    }
+    ASSERT_TRUE(array.resize(1000, 32));
+    EXPECT_TRUE(alignedTo(array.data(), 32));
+    ASSERT_EQ(array.size(), 1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(array[i], i < 4 ? static_cast<float>(i + 1) : 0.0f) << i;
+    ASSERT_TRUE(array.resize(2, 8));
+    EXPECT_EQ(array[1], 2.0f);
+    EXPECT_FALSE(array.resize(0, 8));
+    EXPECT_FALSE(array.resize(-1, 8));
+    EXPECT_EQ(array.size(), 2);
+}
+
 // Fails each allocation of a three-channel buffer in turn: every failure
 // leaves it empty with no block behind, and the success gives three distinct
 // zeroed channels.
