@@ -17,27 +17,13 @@ public:
     CTBuffer(CTBuffer&&) noexcept = default;
     CTBuffer& operator=(CTBuffer&&) noexcept = default;
 
-    // Frees what it held, then makes channels arrays of frames zeroed samples;
-    // false (and empty) when memory runs out.
-    bool allocate(int channelCount, int frameCount)
+    // Frees what it held, then makes channels arrays of frames zeroed samples,
+    // aligned as CTArray aligns them or as asked; false (and empty) when
+    // memory runs out.
+    bool allocate(int channelCount, int frameCount) { return allocateAligned(channelCount, frameCount, 0); }
+    bool allocate(int channelCount, int frameCount, int alignment)
     {
-        release();
-        if (!m_arrays.allocate(channelCount) || !m_channels.allocate(channelCount))
-        {
-            release();
-            return false;
-        }
-        for (int c = 0; c < channelCount; ++c)
-        {
-            if (!m_arrays[c].allocate(frameCount))
-            {
-                release();
-                return false;
-            }
-            m_channels[c] = m_arrays[c].data();
-        }
-        m_numFrames = frameCount;
-        return true;
+        return alignment > 0 && allocateAligned(channelCount, frameCount, alignment);
     }
 
     void clear()
@@ -60,6 +46,29 @@ public:
     int numFrames() const { return m_numFrames; }
 
 private:
+    // An alignment of 0 leaves it to CTArray.
+    bool allocateAligned(int channelCount, int frameCount, int alignment)
+    {
+        release();
+        if (!m_arrays.allocate(channelCount) || !m_channels.allocate(channelCount))
+        {
+            release();
+            return false;
+        }
+        for (int c = 0; c < channelCount; ++c)
+        {
+            CTArray<Sample>& array = m_arrays[c];
+            if (!(alignment > 0 ? array.allocate(frameCount, alignment) : array.allocate(frameCount)))
+            {
+                release();
+                return false;
+            }
+            m_channels[c] = array.data();
+        }
+        m_numFrames = frameCount;
+        return true;
+    }
+
     CTArray<CTArray<Sample>> m_arrays;
     CTArray<Sample*> m_channels;
     int m_numFrames = 0;
