@@ -12,7 +12,8 @@
 // One array of value-initialised elements owned through the foundation's
 // hooks. Float arrays come from the operation table's allocator, so they keep
 // the alignment its level gives; other elements, or an alignment asked for,
-// come straight from the hooks. Only allocate and release touch the heap.
+// come straight from the hooks. Only allocate, resize and release touch the
+// heap.
 // It reads as a plain pointer, so that the algorithms' indexing and offsets
 // stay pointer arithmetic on a block that itself never moves.
 template <class T>

@@ -23,7 +23,10 @@ public:
     bool allocate(int channelCount, int frameCount) { return allocateAligned(channelCount, frameCount, 0); }
     bool allocate(int channelCount, int frameCount, int alignment)
     {
-        return alignment > 0 && allocateAligned(channelCount, frameCount, alignment);
+        if (alignment > 0)
+            return allocateAligned(channelCount, frameCount, alignment);
+        release();
+        return false;
     }
 
     void clear()

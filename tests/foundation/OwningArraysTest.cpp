@@ -154,4 +154,14 @@ TEST_F(OwningArrays, ChannelBufferReportsEveryFailedAllocation)
         break;
     }
 }
+
+TEST_F(OwningArrays, ChannelBufferAlignsItsChannelsAsAsked)
+{
+    CTBuffer<float> buffer;
+    ASSERT_TRUE(buffer.allocate(4, 33, 64));
+    for (int c = 0; c < buffer.numChannels(); ++c)
+        EXPECT_TRUE(alignedTo(buffer[c], 64)) << c;
+    EXPECT_FALSE(buffer.allocate(4, 33, 0));
+    EXPECT_EQ(buffer.numChannels(), 0);
+}
 } // namespace
