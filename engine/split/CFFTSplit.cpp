@@ -257,10 +257,13 @@ int CFFTSplit::measureSplitBin()
 {
     float power = kMeasureSumStart;
     float weighted = kMeasureSumStart;
+    // Taken once: the square root's error path is a call, after which a
+    // member's pointer would be loaded again.
+    float* const magnitude = m_work;
     for (int k = 0; k < m_frameSize / 2; ++k)
     {
         const float p = m_frame[2 * k] * m_frame[2 * k] + m_frame[2 * k + 1] * m_frame[2 * k + 1];
-        m_work[k] = std::sqrt(p);
+        magnitude[k] = std::sqrt(p);
         power += p;
         weighted += static_cast<float>(2 * k) * p;
     }
