@@ -1,11 +1,11 @@
 #include "foundation/CTArray.h"
 #include "foundation/CTBuffer.h"
+#include "tests/support/Alignment.h"
 #include "tests/support/HookFailureInjector.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdint>
 #include <utility>
 
 namespace
@@ -15,11 +15,6 @@ class OwningArrays : public ::testing::Test
 protected:
     void SetUp() override { vnlfInit(-1); }
 };
-
-bool alignedTo(const void* block, int alignment)
-{
-    return reinterpret_cast<std::uintptr_t>(block) % static_cast<std::uintptr_t>(alignment) == 0;
-}
 
 TEST_F(OwningArrays, ArraysAreZeroedAlignedAndRejectImpossibleCounts)
 {
