@@ -17,13 +17,11 @@ VnlStatus CResampleFloat::init()
 {
     release();
     const long long samples = bufferFrames() * m_channels;
-    bool allocated = true;
-    for (CTArray<float>* table : {&m_imp, &m_impD})
-        allocated = table->allocate(m_tableLength, kVnlfObjectAlignment) && allocated;
-    for (CTArray<float>* sums : {&m_left, &m_right})
-        allocated = sums->allocate(m_channels, kVnlfObjectAlignment) && allocated;
-    allocated = m_order.allocate(m_channels) && allocated;
-    allocated = samples <= INT_MAX && m_frames.allocate(static_cast<int>(samples)) && allocated;
+    const bool allocated = m_imp.allocate(m_tableLength, kVnlfObjectAlignment) &&
+                           m_impD.allocate(m_tableLength, kVnlfObjectAlignment) &&
+                           m_left.allocate(m_channels, kVnlfObjectAlignment) &&
+                           m_right.allocate(m_channels, kVnlfObjectAlignment) && m_order.allocate(m_channels) &&
+                           samples <= INT_MAX && m_frames.allocate(static_cast<int>(samples));
     return completeInit(allocated, m_frames);
 }
 

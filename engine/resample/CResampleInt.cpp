@@ -23,11 +23,9 @@ VnlStatus CResampleInt::init()
 {
     release();
     const long long samples = bufferFrames() * m_channels;
-    bool allocated = m_imp.allocate(m_tableLength);
-    allocated = m_impD.allocate(m_tableLength) && allocated;
-    allocated = m_left.allocate(m_channels) && allocated;
-    allocated = m_right.allocate(m_channels) && allocated;
-    allocated = samples <= INT_MAX && m_frames.allocate(static_cast<int>(samples)) && allocated;
+    const bool allocated = m_imp.allocate(m_tableLength) && m_impD.allocate(m_tableLength) &&
+                           m_left.allocate(m_channels) && m_right.allocate(m_channels) && samples <= INT_MAX &&
+                           m_frames.allocate(static_cast<int>(samples));
     return completeInit(allocated, m_frames);
 }
 
