@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vMetering
 {
@@ -27,23 +28,15 @@ int nextUniform(std::uint32_t& seed)
 CMetering::CMetering(int sampleRate, int channels, int type) : m_sampleRate(sampleRate), m_channels(channels), m_type(type)
 {
     vnlfInit(-1);
-    m_state = allocateZeroed<float>(channels);
-    m_peaks[0] = allocateZeroed<float>(channels);
-    m_peaks[1] = allocateZeroed<float>(channels);
-    m_noise = allocateZeroed<float>(kNoiseLength);
+    allocateZeroed(m_state, channels);
+    allocateZeroed(m_peaks[0], channels);
+    allocateZeroed(m_peaks[1], channels);
+    allocateZeroed(m_noise, kNoiseLength);
     if (constructionStatus() != kStatusOk)
         return;
-    std::fill(m_peaks[0], m_peaks[0] + channels, kNoPeak);
-    std::fill(m_peaks[1], m_peaks[1] + channels, kNoPeak);
+    std::fill(m_peaks[0].data(), m_peaks[0].data() + channels, kNoPeak);
+    std::fill(m_peaks[1].data(), m_peaks[1].data() + channels, kNoPeak);
     fillNoiseTable();
-}
-
-CMetering::~CMetering()
-{
-    vnlfMemFree(m_noise);
-    vnlfMemFree(m_peaks[1]);
-    vnlfMemFree(m_peaks[0]);
-    vnlfMemFree(m_state);
 }
 
 int CMetering::process(const float* in, float* out, int frames)
@@ -107,7 +100,7 @@ bool CMetering::getOutputInDb() const
 int CMetering::getPeak(int set, float* out) const
 {
     if ((set == 0 || set == 1) && out != nullptr)
-        std::copy(m_peaks[set], m_peaks[set] + m_channels, out);
+        std::copy(m_peaks[set].data(), m_peaks[set].data() + m_channels, out);
     return 0;
 }
 
@@ -116,8 +109,8 @@ int CMetering::getPeak(int set, float* out) const
 int CMetering::reset(bool keepState)
 {
     if (!keepState)
-        std::fill(m_state, m_state + m_channels, 0.0f);
-    std::fill(m_peaks[1], m_peaks[1] + m_channels, kNoPeak);
+        std::fill(m_state.data(), m_state.data() + m_channels, 0.0f);
+    std::fill(m_peaks[1].data(), m_peaks[1].data() + m_channels, kNoPeak);
     return 0;
 }
 

@@ -2,10 +2,7 @@
 
 #include "metering/CMeteringIf.h"
 
-#include "foundation/VnlfMemHooks.h"
-
-#include <climits>
-#include <cstring>
+#include "foundation/CTArray.h"
 
 namespace vMetering
 {
@@ -15,7 +12,6 @@ class CMetering : public CMeteringIf
 {
 public:
     CMetering(int sampleRate, int channels, int type);
-    ~CMetering() override;
     CMetering(const CMetering&) = delete;
     CMetering& operator=(const CMetering&) = delete;
 
@@ -44,22 +40,17 @@ protected:
     int channels() const { return m_channels; }
     float attackCoefficient() const { return m_attackCoefficient; }
     float releaseCoefficient() const { return m_releaseCoefficient; }
-    float* ballisticsState() { return m_state; }
+    float* ballisticsState() { return m_state.data(); }
     float outputGain() const { return m_outputGain; }
     // Types 1 and 2 fall geometrically and carry a calibrated output gain.
     bool isCalibratedPPM() const { return m_type == kMeterTypePPM5 || m_type == kMeterTypePPM10; }
 
-    // A zeroed array through the hooks; a failure marks the construction as failed.
+    // Gives array count zeroed elements; a failure marks the construction as failed.
     template <class T>
-    T* allocateZeroed(int count)
+    void allocateZeroed(CTArray<T>& array, int count)
     {
-        const long long bytes = static_cast<long long>(count) * static_cast<long long>(sizeof(T));
-        T* array = bytes <= INT_MAX ? static_cast<T*>(vnlfMemAlloc(static_cast<int>(bytes), kArrayAlignment)) : nullptr;
-        if (array == nullptr)
+        if (!array.allocate(count, kArrayAlignment))
             setConstructionFailed();
-        else
-            std::memset(array, 0, static_cast<std::size_t>(bytes));
-        return array;
     }
 
 private:
@@ -78,11 +69,11 @@ private:
     float m_attackCoefficient = 0.0f;
     float m_releaseCoefficient = 0.0f;
     float m_timeConstants[2] = {0.0f, 0.0f};
-    float* m_state = nullptr;
+    CTArray<float> m_state;
     bool m_denormalNoise = true;
     bool m_outputInDb = true;
-    float* m_noise = nullptr;
-    float* m_peaks[2] = {nullptr, nullptr};
+    CTArray<float> m_noise;
+    CTArray<float> m_peaks[2];
     float m_outputGain = 1.0f;
 };
 } // namespace vMetering

@@ -14,15 +14,9 @@ CVU::CVU(int sampleRate, int channels, int type) : CMetering(sampleRate, channel
 {
     CMetering::setTimeConstant(kAttack, kFilterAttackMs);
     CMetering::setTimeConstant(kRelease, 0.0f);
-    m_w1 = allocateZeroed<double>(channels);
-    m_w2 = allocateZeroed<double>(channels);
+    allocateZeroed(m_w1, channels);
+    allocateZeroed(m_w2, channels);
     designLowPass();
-}
-
-CVU::~CVU()
-{
-    vnlfMemFree(m_w2);
-    vnlfMemFree(m_w1);
 }
 
 int CVU::reset(bool keepState)
@@ -30,8 +24,8 @@ int CVU::reset(bool keepState)
     CMetering::reset(keepState);
     if (!keepState)
     {
-        std::fill(m_w1, m_w1 + channels(), 0.0);
-        std::fill(m_w2, m_w2 + channels(), 0.0);
+        std::fill(m_w1.data(), m_w1.data() + channels(), 0.0);
+        std::fill(m_w2.data(), m_w2.data() + channels(), 0.0);
     }
     return 0;
 }

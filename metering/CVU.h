@@ -10,7 +10,6 @@ class CVU : public CMetering
 {
 public:
     CVU(int sampleRate, int channels, int type);
-    ~CVU() override;
 
     int reset(bool keepState) override;
 
@@ -26,7 +25,7 @@ private:
     float m_b2 = 0.0f;
     double m_c1 = 0.0;
     double m_c2 = 0.0;
-    double* m_w1 = nullptr;
-    double* m_w2 = nullptr;
+    CTArray<double> m_w1;
+    CTArray<double> m_w2;
 };
 } // namespace vMetering

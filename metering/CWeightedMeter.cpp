@@ -11,24 +11,13 @@ CWeightedMeter::CWeightedMeter(int sampleRate, int channels, int type, const Biq
         return;
     for (int stage = 0; stage < kStages; ++stage)
     {
-        m_w1[stage] = vnlfFunctionTable.vnlfAllocFloats(channels);
-        m_w2[stage] = vnlfFunctionTable.vnlfAllocFloats(channels);
-        if (m_w1[stage] == nullptr || m_w2[stage] == nullptr)
+        if (!m_w1[stage].allocate(channels) || !m_w2[stage].allocate(channels))
         {
             setConstructionFailed();
             return;
         }
     }
     clearDelayLines();
-}
-
-CWeightedMeter::~CWeightedMeter()
-{
-    for (int stage = 0; stage < kStages; ++stage)
-    {
-        vnlfFunctionTable.vnlfFreeFloats(&m_w2[stage]);
-        vnlfFunctionTable.vnlfFreeFloats(&m_w1[stage]);
-    }
 }
 
 int CWeightedMeter::preProcess(const float* in, float* out, int frames)
@@ -52,8 +41,8 @@ void CWeightedMeter::clearDelayLines()
 {
     for (int stage = 0; stage < kStages; ++stage)
     {
-        vnlfFunctionTable.vnlfSetZero(m_w1[stage], channels());
-        vnlfFunctionTable.vnlfSetZero(m_w2[stage], channels());
+        vnlfFunctionTable.vnlfSetZero(m_w1[stage].data(), channels());
+        vnlfFunctionTable.vnlfSetZero(m_w2[stage].data(), channels());
     }
 }
 

@@ -21,7 +21,6 @@ public:
     };
 
     CWeightedMeter(int sampleRate, int channels, int type, const Biquad& first, const Biquad& second);
-    ~CWeightedMeter() override;
 
     // The noisy copy, weighted; it advances the same filter as process.
     int preProcess(const float* in, float* out, int frames) override;
@@ -37,7 +36,7 @@ private:
     void runStage(int stage, float* buf, int frames);
 
     const Biquad m_stages[kStages];
-    float* m_w1[kStages] = {nullptr, nullptr};
-    float* m_w2[kStages] = {nullptr, nullptr};
+    CTArray<float> m_w1[kStages];
+    CTArray<float> m_w2[kStages];
 };
 } // namespace vMetering

@@ -1,10 +1,8 @@
 #include "metering/OversampledPeaks.h"
 
 #include "foundation/VnlfFunctionTable.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace vMetering
 {
@@ -20,11 +18,6 @@ float spanMax(const float* x, int first, int last)
 }
 } // namespace
 
-OversampledPeaks::~OversampledPeaks()
-{
-    release();
-}
-
 VnlStatus OversampledPeaks::checkSetup(float sampleRate, float oversampledRate, int channels, int maxFrames)
 {
     if (!(sampleRate > 0.0f) || !(oversampledRate > 0.0f))
@@ -39,36 +32,14 @@ VnlStatus OversampledPeaks::checkSetup(float sampleRate, float oversampledRate, 
 VnlStatus OversampledPeaks::allocate(int channels, int length)
 {
     release();
-    const long long pointerBytes = static_cast<long long>(channels) * static_cast<long long>(sizeof(float*));
-    if (channels < 1 || pointerBytes > INT_MAX)
+    if (channels < 1 || !m_buffers.allocate(channels, length))
         return kStatusOutOfMemory;
-    m_buffers = static_cast<float**>(vnlfMemAlloc(static_cast<int>(pointerBytes), kVnlfObjectAlignment));
-    if (m_buffers == nullptr)
-        return kStatusOutOfMemory;
-    m_channels = channels;
-    std::fill(m_buffers, m_buffers + channels, nullptr);
-    for (int c = 0; c < channels; ++c)
-    {
-        m_buffers[c] = vnlfFunctionTable.vnlfAllocFloats(length);
-        if (m_buffers[c] == nullptr)
-        {
-            release();
-            return kStatusOutOfMemory;
-        }
-        vnlfFunctionTable.vnlfSetZero(m_buffers[c], length);
-    }
     return kStatusOk;
 }
 
 void OversampledPeaks::release()
 {
-    if (m_buffers == nullptr)
-        return;
-    for (int c = 0; c < m_channels; ++c)
-        vnlfFunctionTable.vnlfFreeFloats(&m_buffers[c]);
-    vnlfMemFree(m_buffers);
-    m_buffers = nullptr;
-    m_channels = 0;
+    m_buffers.release();
 }
 
 // Frame d - 1 takes the oversampled samples up to trunc(d q - 1), q being the
@@ -76,7 +47,7 @@ void OversampledPeaks::release()
 void OversampledPeaks::reduce(int n, int frames, float** out)
 {
     const float q = static_cast<float>(n) / static_cast<float>(frames);
-    for (int c = 0; c < m_channels; ++c)
+    for (int c = 0; c < m_buffers.numChannels(); ++c)
     {
         const float* x = m_buffers[c];
         vnlfFunctionTable.vnlfAbs(m_buffers[c], n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTBuffer.h"
 #include "foundation/VnlStatus.h"
 
 namespace vMetering
@@ -9,11 +10,6 @@ namespace vMetering
 class OversampledPeaks
 {
 public:
-    OversampledPeaks() = default;
-    ~OversampledPeaks();
-    OversampledPeaks(const OversampledPeaks&) = delete;
-    OversampledPeaks& operator=(const OversampledPeaks&) = delete;
-
     // The argument checks of both true-peak detectors' setup: a bad rate,
     // channel count or block length, each with its own status.
     static VnlStatus checkSetup(float sampleRate, float oversampledRate, int channels, int maxFrames);
@@ -22,7 +18,7 @@ public:
     VnlStatus allocate(int channels, int length);
     void release();
 
-    float** buffers() { return m_buffers; }
+    float** buffers() { return m_buffers.channels(); }
 
     // Rectifies the n oversampled samples of every channel and, when out is
     // given, writes frames peaks per channel. With n = 0 every peak is the
@@ -30,7 +26,6 @@ public:
     void reduce(int n, int frames, float** out);
 
 private:
-    int m_channels = 0;
-    float** m_buffers = nullptr;
+    CTBuffer<float> m_buffers;
 };
 } // namespace vMetering

@@ -1,11 +1,11 @@
 #include "engine/marks/CPitchMarks.h"
 
 #include "foundation/VnlfFunctionTable.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -18,15 +18,10 @@ int bytesFor(int records)
 }
 } // namespace
 
-CPitchMarks::~CPitchMarks()
-{
-    vnlfMemFree(m_items);
-}
-
 int CPitchMarks::clear()
 {
-    if (m_items != nullptr)
-        std::memset(m_items, 0, static_cast<std::size_t>(bytesFor(m_capacity)));
+    if (!m_items.empty())
+        std::memset(m_items, 0, static_cast<std::size_t>(bytesFor(m_items.size())));
     m_count = 0;
     return 0;
 }
@@ -42,14 +37,12 @@ int CPitchMarks::keepLast(int n)
 
 VnlStatus CPitchMarks::replaceStorage(int capacity, const PitchMark* source, int keep)
 {
-    auto* items = static_cast<PitchMark*>(vnlfMemAlloc(bytesFor(capacity), kMarkAlignment));
-    if (items == nullptr)
+    CTArray<PitchMark> items;
+    if (!items.allocate(capacity, kMarkAlignment))
         return kStatusOutOfMemory;
     if (keep > 0)
         std::memcpy(items, source, static_cast<std::size_t>(bytesFor(keep)));
-    vnlfMemFree(m_items);
-    m_items = items;
-    m_capacity = capacity;
+    m_items = std::move(items);
     return kStatusOk;
 }
 
@@ -80,7 +73,7 @@ VnlStatus CPitchMarks::setMarks(const PitchMark* marks, int n)
 {
     if (n < 0 || n > kMaxRecords || (marks == nullptr && n > 0))
         return kStatusInvalidArgument;
-    if (!m_allocated && m_capacity != 0 && m_capacity != n)
+    if (!m_allocated && m_items.size() != 0 && m_items.size() != n)
         return kStatusInvalidArgument;
     const VnlStatus status = replaceStorage(n, marks, n);
     if (status != kStatusOk)
@@ -93,15 +86,10 @@ VnlStatus CPitchMarks::setMarks(const PitchMark* marks, int n)
 VnlStatus CPitchMarks::addMark(int position, float voicing, float energy, float onset, float trackerValue,
                                float period)
 {
-    if (m_count >= m_capacity)
+    if (m_count >= m_items.size())
     {
-        if (m_count >= kMaxRecords)
+        if (m_count >= kMaxRecords || !m_items.resize(m_count + 1, kMarkAlignment))
             return kStatusOutOfMemory;
-        void* grown = vnlfMemRealloc(m_items, bytesFor(m_count + 1), kMarkAlignment);
-        if (grown == nullptr)
-            return kStatusOutOfMemory;
-        m_items = static_cast<PitchMark*>(grown);
-        m_capacity = m_count + 1;
     }
     m_items[m_count] = PitchMark{position, energy, onset, voicing, trackerValue, period};
     ++m_count;

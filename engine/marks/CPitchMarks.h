@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/marks/CPitchMarksIf.h"
+#include "foundation/CTArray.h"
 
 class CPitchMarks final : public CPitchMarksIf
 {
 public:
     CPitchMarks() = default;
-    ~CPitchMarks() override;
     CPitchMarks(const CPitchMarks&) = delete;
     CPitchMarks& operator=(const CPitchMarks&) = delete;
 
@@ -38,9 +38,8 @@ private:
     // keep records; on failure nothing changes.
     VnlStatus replaceStorage(int capacity, const PitchMark* source, int keep);
 
-    int m_capacity = 0;
     int m_count = 0;
-    PitchMark* m_items = nullptr;
+    CTArray<PitchMark> m_items;
     bool m_allocated = false;
 };
 

@@ -1,7 +1,6 @@
 #include "engine/orchestrator/ClumoraProDirect.h"
 
 #include "engine/RateBand.h"
-#include "engine/ZeroedFloats.h"
 #include "engine/marks/CPitchMarks.h"
 #include "engine/psola_analysis/CPSOLAAnalysisIf.h"
 #include "engine/psola_synthesis/CPSOLASynthesisIf.h"
@@ -73,7 +72,6 @@ ClumoraProDirect::~ClumoraProDirect()
     destroyObject(&m_core);
     destroyObject(&m_split);
     destroyResampler(&m_resampler);
-    releaseBuffers();
 }
 
 VnlStatus ClumoraProDirect::initialise()
@@ -154,46 +152,16 @@ VnlStatus ClumoraProDirect::makeResampler(int maxFrames)
 
 VnlStatus ClumoraProDirect::allocateBuffers()
 {
-    for (int c = 0; c < m_channels; ++c)
-    {
-        m_lowBand[c] = allocZeroedFloats(m_maxFrames);
-        m_highBand[c] = allocZeroedFloats(m_maxFrames);
-        m_leadCore[c] = allocZeroedFloats(m_maxFrames);
-        if (m_leadCore[c] != nullptr)
-            m_leadCore[c] += m_maxFrames / 2;
-        m_leftover[c] = allocZeroedFloats(m_maxFrames);
-        m_leadTail[c] = allocZeroedFloats(m_leadTailCapacity);
-        if (m_lowBand[c] == nullptr || m_highBand[c] == nullptr || m_leadCore[c] == nullptr ||
-            m_leftover[c] == nullptr || m_leadTail[c] == nullptr)
+    for (CTBuffer<float>* buffer : {&m_lowBand, &m_highBand, &m_leadCore, &m_leftover})
+        if (!buffer->allocate(m_channels, m_maxFrames))
             return kStatusOutOfMemory;
-    }
+    if (!m_leadTail.allocate(m_channels, m_leadTailCapacity))
+        return kStatusOutOfMemory;
     const long long floats = static_cast<long long>(halfFrame() + 2 * m_maxFrames) * m_channels;
-    if (floats > INT_MAX)
+    if (floats > INT_MAX || !m_interleavedBlock.allocate(static_cast<int>(floats)))
         return kStatusOutOfMemory;
-    m_interleaved = allocZeroedFloats(static_cast<int>(floats));
-    if (m_interleaved == nullptr)
-        return kStatusOutOfMemory;
-    m_interleaved += frameOffset(halfFrame(), m_channels);
+    m_interleaved = m_interleavedBlock + frameOffset(halfFrame(), m_channels);
     return kStatusOk;
-}
-
-void ClumoraProDirect::releaseBuffers()
-{
-    void (*const release)(float**) = vnlfFunctionTable.vnlfFreeFloats;
-    for (int c = 0; c < m_channels; ++c)
-    {
-        if (m_leadCore[c] != nullptr)
-            m_leadCore[c] -= m_maxFrames / 2;
-        float** const perChannel[] = {&m_lowBand[c], &m_highBand[c], &m_leadCore[c], &m_leftover[c], &m_leadTail[c]};
-        for (float** buffer : perChannel)
-            if (*buffer != nullptr)
-                release(buffer);
-    }
-    if (m_interleaved != nullptr)
-    {
-        m_interleaved -= frameOffset(halfFrame(), m_channels);
-        release(&m_interleaved);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -500,7 +468,7 @@ int ClumoraProDirect::stretchLeadIn()
     const int half = m_maxFrames / 2;
     const int target = std::min(std::max(m_leadCoreOut, -half), half - outputHop);
     pointAt(m_lowBand, m_channels, m_leadCoreIn, m_lowAt);
-    pointAt(m_leadCore, m_channels, target, m_leadCoreAt);
+    pointAt(m_leadCore, m_channels, half + target, m_leadCoreAt);
     m_core->process(m_lowAt, frames, m_leadCoreAt);
     m_leadCoreIn += frames;
     m_leadCoreOut += outputHop;
@@ -514,7 +482,7 @@ int ClumoraProDirect::stretchLeadIn()
     m_synthesis->setOutputFrames(produced);
     m_blockFrames = produced;
     for (int c = 0; c < m_channels; ++c)
-        std::memcpy(m_lowBand[c], m_leadCore[c], static_cast<std::size_t>(produced) * sizeof(float));
+        std::memcpy(m_lowBand[c], m_leadCore[c] + half, static_cast<std::size_t>(produced) * sizeof(float));
     return 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "engine/orchestrator/CLumoraProIf.h"
+#include "foundation/CTArray.h"
+#include "foundation/CTBuffer.h"
 
 class CFFTSplit;
 class CLumoraMC;
@@ -77,7 +79,6 @@ private:
     VnlStatus createSynthesis();
     VnlStatus makeResampler(int maxFrames);
     VnlStatus allocateBuffers();
-    void releaseBuffers();
 
     VnlStatus changeFactors(float stretch, float pitch, bool keepPitch, float* written, bool keepTiming);
     void setCutoff(float stretch);
@@ -165,12 +166,15 @@ private:
     bool m_flushing = false;
     double m_corePosition = 0.0;
 
+    CTArray<float> m_interleavedBlock;
+    // Frame 0 of the interleaved block, half a frame into it.
     float* m_interleaved = nullptr;
-    float* m_lowBand[kMaxEngineChannels] = {};
-    float* m_highBand[kMaxEngineChannels] = {};
-    float* m_leadCore[kMaxEngineChannels] = {};
-    float* m_leftover[kMaxEngineChannels] = {};
-    float* m_leadTail[kMaxEngineChannels] = {};
+    CTBuffer<float> m_lowBand;
+    CTBuffer<float> m_highBand;
+    // The core's lead-in output, frame 0 at index m_maxFrames / 2.
+    CTBuffer<float> m_leadCore;
+    CTBuffer<float> m_leftover;
+    CTBuffer<float> m_leadTail;
     // Channel pointers into the buffers above at a frame offset.
     float* m_lowAt[kMaxEngineChannels] = {};
     float* m_highAt[kMaxEngineChannels] = {};

@@ -2,10 +2,8 @@
 
 #include "foundation/CvnlfCcf_If.h"
 #include "foundation/VnlfFunctionTable.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -15,22 +13,12 @@ namespace
 {
 constexpr int kBufferAlignment = 32;
 constexpr float kQuantisation = 10000.0f;
-
-float* allocateFloats(int count)
-{
-    if (count < 0 || count > INT_MAX / static_cast<int>(sizeof(float)))
-        return nullptr;
-    return static_cast<float*>(vnlfMemAlloc(count * static_cast<int>(sizeof(float)), kBufferAlignment));
-}
 } // namespace
 
 CKKF::~CKKF()
 {
     if (m_ccf != nullptr)
         vnlfFunctionTable.vnlfDestroyCcf(&m_ccf);
-    vnlfMemFree(m_output);
-    vnlfMemFree(m_inputX);
-    vnlfMemFree(m_inputY);
 }
 
 VnlStatus CKKF::init(int length)
@@ -39,13 +27,8 @@ VnlStatus CKKF::init(int length)
     const VnlStatus status = vnlfFunctionTable.vnlfCreateCcf(&m_ccf, length / 2, 0);
     if (status != kStatusOk)
         return status;
-    m_output = allocateFloats(length);
-    if (m_output == nullptr)
-        return kStatusOutOfMemory;
-    std::memset(m_output, 0, static_cast<std::size_t>(length) * sizeof(float));
-    m_inputX = allocateFloats(length);
-    m_inputY = allocateFloats(length);
-    if (m_inputX == nullptr || m_inputY == nullptr)
+    if (!m_output.allocate(length, kBufferAlignment) || !m_inputX.allocate(length, kBufferAlignment) ||
+        !m_inputY.allocate(length, kBufferAlignment))
         return kStatusOutOfMemory;
     return kStatusOk;
 }
@@ -72,7 +55,7 @@ void CKKF::compute(const float* x, const float* y, int lengthX, int lengthY)
     }
     const int values = lengthX + lengthY - 1;
     std::memmove(m_output + shift + 1, m_output + 1, static_cast<std::size_t>(values) * sizeof(float));
-    std::fill(m_output, m_output + shift + 1, 0.0f);
+    std::fill(m_output.data(), m_output + shift + 1, 0.0f);
     std::fill(m_output + std::min(lengthY + centre, m_length), m_output + m_length, 0.0f);
 }
 

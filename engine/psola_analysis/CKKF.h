@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTArray.h"
 #include "foundation/VnlStatus.h"
 
 class CvnlfCcf_If;
@@ -38,9 +39,9 @@ private:
     // Samples the two inputs of the last computation overlap at lag 0.
     int m_overlap = 0;
     CvnlfCcf_If* m_ccf = nullptr;
-    float* m_inputX = nullptr;
-    float* m_inputY = nullptr;
-    float* m_output = nullptr;
+    CTArray<float> m_inputX;
+    CTArray<float> m_inputY;
+    CTArray<float> m_output;
 };
 
 // Made on the ordinary heap. An object whose init failed still goes to the

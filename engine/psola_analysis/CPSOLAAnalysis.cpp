@@ -7,9 +7,7 @@
 #include "engine/psola_analysis/CSimpleIIRFilter.h"
 #include "engine/tracker/CPitchTrack.h"
 #include "foundation/VnlfFunctionTable.h"
-#include "foundation/VnlfMemHooks.h"
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -29,16 +27,6 @@ constexpr float kFirCoefficient = -0.5f;
 constexpr float kIirCoefficient = -0.9f;
 constexpr float kVoicedSearchScale = 0.0625f;
 constexpr float kUnvoicedSearchScale = 0.125f;
-
-float* allocateFloats(int count)
-{
-    if (count < 0 || count > INT_MAX / static_cast<int>(sizeof(float)))
-        return nullptr;
-    auto* block = static_cast<float*>(vnlfMemAlloc(count * static_cast<int>(sizeof(float)), kBufferAlignment));
-    if (block != nullptr)
-        std::memset(block, 0, static_cast<std::size_t>(count) * sizeof(float));
-    return block;
-}
 
 float peakMagnitude(const float* samples, int count)
 {
@@ -111,9 +99,6 @@ CPSOLAAnalysis::~CPSOLAAnalysis()
     destroyObject(&m_iirFilter);
     if (m_tracker != nullptr)
         destroyPitchTrack(&m_tracker);
-    vnlfMemFree(m_mono);
-    vnlfMemFree(m_trackerBuffer);
-    vnlfMemFree(m_scratch);
 }
 
 VnlStatus CPSOLAAnalysis::initialise()
@@ -122,13 +107,10 @@ VnlStatus CPSOLAAnalysis::initialise()
     {
         if (createPitchTrack(&m_tracker, static_cast<int>(m_sampleRate), 1, kLongFrameTracker) != kStatusOk)
             return kStatusOutOfMemory;
-        m_trackerBuffer = allocateFloats(m_bufferCapacity);
-        if (m_trackerBuffer == nullptr)
+        if (!m_trackerBuffer.allocate(m_bufferCapacity, kBufferAlignment))
             return kStatusOutOfMemory;
     }
-    m_mono = allocateFloats(m_bufferCapacity);
-    m_scratch = allocateFloats(4 * m_baseLength);
-    if (m_mono == nullptr || m_scratch == nullptr)
+    if (!m_mono.allocate(m_bufferCapacity, kBufferAlignment) || !m_scratch.allocate(4 * m_baseLength, kBufferAlignment))
         return kStatusOutOfMemory;
 
     // The tracker steers the window up to 2N; without it the window stays N.

@@ -2,6 +2,7 @@
 
 #include "engine/psola_analysis/CPSOLAAnalysisEnhIf.h"
 #include "engine/tracker/PitchTrackResult.h"
+#include "foundation/CTArray.h"
 
 #include <algorithm>
 
@@ -67,7 +68,7 @@ protected:
     const int m_minPeriod;
     const float m_sampleRate;
     int m_lastMarkPosition = 0;
-    float* m_mono = nullptr;
+    CTArray<float> m_mono;
     int m_fill = 0;
 
 private:
@@ -115,10 +116,10 @@ private:
     double m_lagFraction = 0.0;
     int m_previousLag = 0;
 
-    float* m_trackerBuffer = nullptr;
+    CTArray<float> m_trackerBuffer;
     int m_trackerFill = 0;
     int m_trackerPosition = 0;
-    float* m_scratch = nullptr;
+    CTArray<float> m_scratch;
 
     float m_lowPeak = 0.0f;
     float m_previousPeak = 0.0f;

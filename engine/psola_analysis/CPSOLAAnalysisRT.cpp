@@ -2,10 +2,8 @@
 
 #include "engine/marks/CPitchMarksIf.h"
 #include "engine/tracker/CPitchTrack.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace
 {
@@ -36,8 +34,7 @@ VnlStatus CPSOLAAnalysisRT::initialise()
 {
     if (createPitchTrack(&m_tracker, static_cast<int>(m_sampleRate), 1, kShortFrameTracker) != kStatusOk)
         return kStatusOutOfMemory;
-    m_mono = static_cast<float*>(vnlfMemAlloc(m_bufferCapacity * static_cast<int>(sizeof(float)), kBufferAlignment));
-    if (m_mono == nullptr)
+    if (!m_mono.allocate(m_bufferCapacity, kBufferAlignment))
         return kStatusOutOfMemory;
     addFirstMark();
     return kStatusOk;

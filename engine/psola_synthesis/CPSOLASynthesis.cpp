@@ -4,7 +4,6 @@
 #include "engine/marks/CPitchMarksIf.h"
 #include "engine/resample/CKaiserWindow.h"
 #include "foundation/VnlfFunctionTable.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -46,42 +45,11 @@ constexpr int kPhaseShift = 7;
 constexpr float kMinPitch = 1.0f / 16.0f;
 constexpr float kMaxPitch = 16.0f;
 
-float** allocateChannelPointers(int count)
-{
-    const long long bytes = static_cast<long long>(count) * static_cast<long long>(sizeof(float*));
-    if (bytes > INT_MAX)
-        return nullptr;
-    auto* pointers = static_cast<float**>(vnlfMemAlloc(static_cast<int>(bytes), kPointerAlignment));
-    if (pointers != nullptr)
-        std::memset(pointers, 0, static_cast<std::size_t>(bytes));
-    return pointers;
-}
-
-// A zeroed channel buffer whose index 0 lies front floats into the allocation.
-float* allocateChannel(int front, int frames, int back)
+// A zeroed channel block of front guard, frames and back guard.
+bool allocateChannel(CTArray<float>& block, int front, int frames, int back)
 {
     const long long count = static_cast<long long>(front) + frames + back;
-    if (count > INT_MAX / static_cast<long long>(sizeof(float)))
-        return nullptr;
-    float* block = vnlfFunctionTable.vnlfAllocFloats(static_cast<int>(count));
-    if (block == nullptr)
-        return nullptr;
-    std::memset(block, 0, static_cast<std::size_t>(count) * sizeof(float));
-    return block + front;
-}
-
-void freeChannels(float** channels, int count, int front)
-{
-    if (channels == nullptr)
-        return;
-    for (int c = 0; c < count; ++c)
-    {
-        if (channels[c] == nullptr)
-            continue;
-        float* block = channels[c] - front;
-        vnlfFunctionTable.vnlfFreeFloats(&block);
-    }
-    vnlfMemFree(channels);
+    return count <= INT_MAX / static_cast<long long>(sizeof(float)) && block.allocate(static_cast<int>(count));
 }
 
 long long fixedOffset(float offset, bool rounded)
@@ -111,19 +79,6 @@ CPSOLASynthesis::CPSOLASynthesis(CPitchMarksIf* marks, int requestedFrames, int 
 {
 }
 
-CPSOLASynthesis::~CPSOLASynthesis()
-{
-    vnlfFunctionTable.vnlfFreeFloats(&m_sincTable);
-    vnlfFunctionTable.vnlfFreeFloats(&m_sincDelta);
-    vnlfFunctionTable.vnlfFreeFloats(&m_fadeTable);
-    vnlfFunctionTable.vnlfFreeFloats(&m_leftTaps);
-    vnlfFunctionTable.vnlfFreeFloats(&m_rightTaps);
-    vnlfFunctionTable.vnlfFreeFloats(&m_sampleValues);
-    freeChannels(m_inputBuffers, m_channels, kInputFrontGuard + m_inputStart);
-    freeChannels(m_outputBuffers, m_channels, kOutputFrontGuard);
-    vnlfMemFree(m_quiet);
-}
-
 VnlStatus CPSOLASynthesis::initialise()
 {
     if (!buildTables() || !allocateChannels())
@@ -133,14 +88,9 @@ VnlStatus CPSOLASynthesis::initialise()
 
 bool CPSOLASynthesis::buildTables()
 {
-    m_sincTable = vnlfFunctionTable.vnlfAllocFloats(m_sincLength);
-    m_sincDelta = vnlfFunctionTable.vnlfAllocFloats(m_sincLength);
-    m_fadeTable = vnlfFunctionTable.vnlfAllocFloats(m_fadeLength);
-    m_leftTaps = vnlfFunctionTable.vnlfAllocFloats(m_sincLength);
-    m_rightTaps = vnlfFunctionTable.vnlfAllocFloats(m_sincLength);
-    m_sampleValues = vnlfFunctionTable.vnlfAllocFloats(m_channels);
-    if (m_sincTable == nullptr || m_sincDelta == nullptr || m_fadeTable == nullptr || m_leftTaps == nullptr ||
-        m_rightTaps == nullptr || m_sampleValues == nullptr)
+    if (!m_sincTable.allocate(m_sincLength) || !m_sincDelta.allocate(m_sincLength) ||
+        !m_fadeTable.allocate(m_fadeLength) || !m_leftTaps.allocate(m_sincLength) ||
+        !m_rightTaps.allocate(m_sincLength) || !m_sampleValues.allocate(m_channels))
         return false;
 
     m_sincTable[0] = m_sincCutoff;
@@ -165,18 +115,19 @@ bool CPSOLASynthesis::buildTables()
 
 bool CPSOLASynthesis::allocateChannels()
 {
-    m_inputBuffers = allocateChannelPointers(m_channels);
-    m_outputBuffers = allocateChannelPointers(m_channels);
-    m_quiet = static_cast<bool*>(vnlfMemAlloc(m_channels * static_cast<int>(sizeof(bool)), kPointerAlignment));
-    if (m_inputBuffers == nullptr || m_outputBuffers == nullptr || m_quiet == nullptr)
+    if (!m_inputBlocks.allocate(m_channels, kPointerAlignment) ||
+        !m_outputBlocks.allocate(m_channels, kPointerAlignment) ||
+        !m_inputBuffers.allocate(m_channels, kPointerAlignment) ||
+        !m_outputBuffers.allocate(m_channels, kPointerAlignment) || !m_quiet.allocate(m_channels, kPointerAlignment))
         return false;
-    std::fill_n(m_quiet, m_channels, true);
+    std::fill_n(m_quiet.data(), m_channels, true);
     for (int c = 0; c < m_channels; ++c)
     {
-        m_inputBuffers[c] = allocateChannel(kInputFrontGuard, m_inputCapacity, kInputBackGuard);
-        m_outputBuffers[c] = allocateChannel(kOutputFrontGuard, m_outputCapacity, kOutputBackGuard);
-        if (m_inputBuffers[c] == nullptr || m_outputBuffers[c] == nullptr)
+        if (!allocateChannel(m_inputBlocks[c], kInputFrontGuard, m_inputCapacity, kInputBackGuard) ||
+            !allocateChannel(m_outputBlocks[c], kOutputFrontGuard, m_outputCapacity, kOutputBackGuard))
             return false;
+        m_inputBuffers[c] = m_inputBlocks[c] + kInputFrontGuard;
+        m_outputBuffers[c] = m_outputBlocks[c] + kOutputFrontGuard;
     }
     return true;
 }
@@ -206,11 +157,11 @@ int CPSOLASynthesis::reset()
     // Nothing of the last stream stays behind for grains that read past the fill.
     for (int c = 0; c < m_channels; ++c)
     {
-        m_inputBuffers[c] -= m_inputStart;
-        zeroFloats(m_inputBuffers[c] - kInputFrontGuard, kInputFrontGuard + m_inputCapacity + kInputBackGuard);
-        zeroFloats(m_outputBuffers[c] - kOutputFrontGuard, kOutputFrontGuard + m_outputCapacity + kOutputBackGuard);
+        m_inputBuffers[c] = m_inputBlocks[c] + kInputFrontGuard;
+        zeroFloats(m_inputBlocks[c], kInputFrontGuard + m_inputCapacity + kInputBackGuard);
+        zeroFloats(m_outputBlocks[c], kOutputFrontGuard + m_outputCapacity + kOutputBackGuard);
     }
-    std::fill_n(m_quiet, m_channels, true);
+    std::fill_n(m_quiet.data(), m_channels, true);
     m_inputStart = 0;
     m_periodCarry = 0.0;
     m_selectionError = 0.0;
@@ -283,7 +234,7 @@ void CPSOLASynthesis::updateQuiet()
 
 void CPSOLASynthesis::clearQuiet()
 {
-    std::fill_n(m_quiet, m_channels, false);
+    std::fill_n(m_quiet.data(), m_channels, false);
 }
 
 bool CPSOLASynthesis::growInput(int frames)
@@ -292,15 +243,11 @@ bool CPSOLASynthesis::growInput(int frames)
     if (capacity + kInputFrontGuard + kInputBackGuard > INT_MAX / static_cast<long long>(sizeof(float)))
         return false;
     const int count = kInputFrontGuard + static_cast<int>(capacity) + kInputBackGuard;
-    const int oldEnd = m_inputCapacity + kInputBackGuard;
     for (int c = 0; c < m_channels; ++c)
     {
-        void* block = vnlfMemRealloc(m_inputBuffers[c] - kInputFrontGuard, count * static_cast<int>(sizeof(float)),
-                                     kPointerAlignment);
-        if (block == nullptr)
+        if (!m_inputBlocks[c].resize(count, kPointerAlignment))
             return false;
-        m_inputBuffers[c] = static_cast<float*>(block) + kInputFrontGuard;
-        zeroFloats(m_inputBuffers[c] + oldEnd, count - kInputFrontGuard - oldEnd);
+        m_inputBuffers[c] = m_inputBlocks[c] + kInputFrontGuard;
     }
     m_inputCapacity = static_cast<int>(capacity);
     return true;
@@ -689,7 +636,7 @@ void CPSOLASynthesis::compactInput()
 {
     for (int c = 0; c < m_channels; ++c)
     {
-        m_inputBuffers[c] -= m_inputStart;
+        m_inputBuffers[c] = m_inputBlocks[c] + kInputFrontGuard;
         if (m_quiet[c])
             continue;
         copyFloats(m_inputBuffers[c], m_inputBuffers[c] + m_inputStart, m_inputFill);

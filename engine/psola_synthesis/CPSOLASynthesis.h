@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/psola_synthesis/CPSOLASynthesisIf.h"
+#include "foundation/CTArray.h"
 
 namespace PSOLASynthForLumoraPro
 {
@@ -9,7 +10,6 @@ class CPSOLASynthesis final : public CPSOLASynthesisIf
 {
 public:
     CPSOLASynthesis(CPitchMarksIf* marks, int requestedFrames, int channels, int maxFrames);
-    ~CPSOLASynthesis() override;
     CPSOLASynthesis(const CPSOLASynthesis&) = delete;
     CPSOLASynthesis& operator=(const CPSOLASynthesis&) = delete;
 
@@ -92,11 +92,15 @@ private:
     static int readTarget(double position);
 
     CPitchMarksIf* m_marks;
-    float** m_inputBuffers = nullptr;
-    float** m_outputBuffers = nullptr;
+    // Per channel a block of front guard, capacity and back guard; the views
+    // point at index 0 of the held input and of the output within them.
+    CTArray<CTArray<float>> m_inputBlocks;
+    CTArray<CTArray<float>> m_outputBlocks;
+    CTArray<float*> m_inputBuffers;
+    CTArray<float*> m_outputBuffers;
     // Per channel: every input and output sample a grain may still read is
     // +0.0, so placing, trimming and delivering would only move +0.0 about.
-    bool* m_quiet = nullptr;
+    CTArray<bool> m_quiet;
 
     float m_stretchFactor = 1.0f;
     float m_readIncrement = 1.0f;
@@ -109,9 +113,9 @@ private:
     float m_kaiserBeta = 9.0f;
     float m_sincCutoff = 0.90234375f;
 
-    float* m_sincTable = nullptr;
-    float* m_sincDelta = nullptr;
-    float* m_fadeTable = nullptr;
+    CTArray<float> m_sincTable;
+    CTArray<float> m_sincDelta;
+    CTArray<float> m_fadeTable;
 
     double m_readPosition = 0.0;
     // What whole-sample grain spacing has left of the marks' mean period.
@@ -124,8 +128,8 @@ private:
     int m_outputCapacity;
     int m_requestedFrames;
     int m_inputFill = 0;
-    // Frames the input pointers have moved into their allocation: trimming
-    // moves them on instead of moving the held input.
+    // Frames the input views have moved into their blocks: trimming moves
+    // them on instead of moving the held input.
     int m_inputStart = 0;
     int m_outputEnd = 0;
     int m_outputPosition = 0;
@@ -148,9 +152,9 @@ private:
 
     // Tap weights of the sample being interpolated, one wing each, and its
     // value per channel.
-    float* m_leftTaps = nullptr;
-    float* m_rightTaps = nullptr;
-    float* m_sampleValues = nullptr;
+    CTArray<float> m_leftTaps;
+    CTArray<float> m_rightTaps;
+    CTArray<float> m_sampleValues;
 };
 
 } // namespace PSOLASynthForLumoraPro

@@ -50,14 +50,6 @@ void copyFloats(float* dst, const float* src, int count)
     std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof(float));
 }
 
-float* allocateZeroedFloats(int count)
-{
-    void* block = vnlfMemAlloc(count * static_cast<int>(sizeof(float)), kVnlfObjectAlignment);
-    if (block != nullptr)
-        std::memset(block, 0, static_cast<std::size_t>(count) * sizeof(float));
-    return static_cast<float*>(block);
-}
-
 // The next whole output hop around a fractional mean; carry keeps what the
 // hops so far left out, so that they add up to the mean.
 int stepHop(double mean, double* carry)
@@ -65,14 +57,6 @@ int stepHop(double mean, double* carry)
     const int hop = static_cast<int>(std::floor(mean + *carry));
     *carry += mean - hop;
     return hop;
-}
-
-float** allocatePointers(int count)
-{
-    void* block = vnlfMemAlloc(count * static_cast<int>(sizeof(float*)), kVnlfObjectAlignment);
-    if (block != nullptr)
-        std::memset(block, 0, static_cast<std::size_t>(count) * sizeof(float*));
-    return static_cast<float**>(block);
 }
 } // namespace
 
@@ -91,16 +75,6 @@ CLumoraMC::CLumoraMC(int outputFrames, int channels, float sampleRate, int mode)
 
 CLumoraMC::~CLumoraMC()
 {
-    for (int c = 0; c < m_channels; ++c)
-    {
-        if (m_input != nullptr && m_input[c] != nullptr)
-            vnlfMemFree(m_input[c]);
-        if (m_output != nullptr && m_output[c] != nullptr)
-            vnlfMemFree(m_output[c] - kBufferFfts * m_fftSize);
-    }
-    for (float** pointers : {m_input, m_output, m_writePointers})
-        if (pointers != nullptr)
-            vnlfMemFree(pointers);
     delete m_resampler;
     destroyPhaseVocoderCore(m_core);
 }
@@ -137,22 +111,13 @@ VnlStatus CLumoraMC::initialise()
 
 VnlStatus CLumoraMC::allocateBuffers()
 {
-    m_input = allocatePointers(m_channels);
-    m_output = allocatePointers(m_channels);
-    m_writePointers = allocatePointers(m_channels);
-    if (m_input == nullptr || m_output == nullptr || m_writePointers == nullptr)
-        return kStatusOutOfMemory;
     const int frontRoom = kBufferFfts * m_fftSize;
+    if (!m_output.allocate(m_channels) || !m_writePointers.allocate(m_channels) ||
+        !m_input.allocate(m_channels, m_inCapacity, kVnlfObjectAlignment) ||
+        !m_outputBlocks.allocate(m_channels, frontRoom + m_outCapacity, kVnlfObjectAlignment))
+        return kStatusOutOfMemory;
     for (int c = 0; c < m_channels; ++c)
-    {
-        m_input[c] = allocateZeroedFloats(m_inCapacity);
-        if (m_input[c] == nullptr)
-            return kStatusOutOfMemory;
-        float* outputBlock = allocateZeroedFloats(frontRoom + m_outCapacity);
-        if (outputBlock == nullptr)
-            return kStatusOutOfMemory;
-        m_output[c] = outputBlock + frontRoom;
-    }
+        m_output[c] = m_outputBlocks[c] + frontRoom;
     return kStatusOk;
 }
 

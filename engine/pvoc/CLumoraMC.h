@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/pvoc/CLumoraMCIf.h"
+#include "foundation/CTArray.h"
+#include "foundation/CTBuffer.h"
 
 class CPhaseVocoderCore;
 class CFastResample;
@@ -93,9 +95,11 @@ private:
     int flushLimit() const;
 
     CPhaseVocoderCore* m_core = nullptr;
-    float** m_input = nullptr;
-    float** m_output = nullptr;
-    float** m_writePointers = nullptr;
+    CTBuffer<float> m_input;
+    // Per channel a block of front room and output; the views point past the room.
+    CTBuffer<float> m_outputBlocks;
+    CTArray<float*> m_output;
+    CTArray<float*> m_writePointers;
     float m_ratio = 1.0f;
     float m_pitch = 1.0f;
     float m_resampleRatio = 1.0f;

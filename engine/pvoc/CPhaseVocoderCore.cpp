@@ -2,7 +2,6 @@
 
 #include "engine/PositiveZeros.h"
 #include "engine/PowerOfTwo.h"
-#include "engine/ZeroedFloats.h"
 #include "engine/pvoc/CPhaseVocoderPeaks.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
@@ -42,13 +41,10 @@ float wrapPhase(float x)
     return wrapped;
 }
 
-int* allocateIndexArray(int count)
+void allocateIndexArray(CTArray<int>& indices, int count)
 {
-    void* block = vnlfMemAlloc(count * static_cast<int>(sizeof(int)), kVnlfObjectAlignment);
-    if (block == nullptr)
+    if (!indices.allocate(count))
         throw std::bad_alloc();
-    std::memset(block, 0, static_cast<std::size_t>(count) * sizeof(int));
-    return static_cast<int*>(block);
 }
 
 void copyFloats(float* dst, const float* src, int count)
@@ -59,27 +55,8 @@ void copyFloats(float* dst, const float* src, int count)
 
 CPhaseVocoderCore::~CPhaseVocoderCore()
 {
-    const auto& fn = vnlfFunctionTable;
-    if (m_channel != nullptr)
-    {
-        for (int c = 0; c < m_channels; ++c)
-        {
-            Channel& ch = m_channel[c];
-            for (float** buffer : {&ch.spectrum, &ch.synthSpectrum, &ch.analysisFrame, &ch.overlap})
-                fn.vnlfFreeFloats(buffer);
-        }
-        vnlfMemFree(m_channel);
-    }
-    for (float** buffer : {&m_magnitude, &m_previousMagnitude, &m_olderMagnitude, &m_phase, &m_referencePhase,
-                           &m_advance, &m_rotation, &m_rotationCos, &m_rotationSin, &m_peakPhase,
-                           &m_referenceSynthesisPhase, &m_resetFlag, &m_changeRatio, &m_overlapEnergy, &m_outputGain,
-                           &m_expectedAdvance, &m_window, &m_work})
-        fn.vnlfFreeFloats(buffer);
-    for (int* indices : {m_regionPeak, m_peaks, m_peakScratch})
-        if (indices != nullptr)
-            vnlfMemFree(indices);
     if (m_fft != nullptr)
-        fn.vnlfDestroyFFT(&m_fft);
+        vnlfFunctionTable.vnlfDestroyFFT(&m_fft);
 }
 
 VnlStatus CPhaseVocoderCore::initialise(int windowLength, int outputHop, int inputHop, int normHop, int oversampling,
@@ -113,34 +90,27 @@ VnlStatus CPhaseVocoderCore::initialise(int windowLength, int outputHop, int inp
 
 void CPhaseVocoderCore::allocateIndexArrays()
 {
-    m_regionPeak = allocateIndexArray(m_halfLength);
-    m_peaks = allocateIndexArray(m_halfLength);
-    m_peakScratch = allocateIndexArray(m_halfLength);
+    allocateIndexArray(m_regionPeak, m_halfLength);
+    allocateIndexArray(m_peaks, m_halfLength);
+    allocateIndexArray(m_peakScratch, m_halfLength);
 }
 
 VnlStatus CPhaseVocoderCore::allocateBuffers()
 {
-    const int channelBytes = m_channels * static_cast<int>(sizeof(Channel));
-    m_channel = static_cast<Channel*>(vnlfMemAlloc(channelBytes, kVnlfObjectAlignment));
-    if (m_channel == nullptr)
-    {
-        // The channel count stays 0 so that the destructor walks no channel.
-        m_channels = 0;
+    if (!m_channel.allocate(m_channels))
         return kStatusOutOfMemory;
-    }
-    std::memset(static_cast<void*>(m_channel), 0, static_cast<std::size_t>(channelBytes));
     const int n = m_fftSize;
     const int g = m_halfLength;
     bool complete = true;
     for (int c = 0; c < m_channels; ++c)
     {
         Channel& ch = m_channel[c];
-        const std::pair<float**, int> buffers[] = {
+        const std::pair<CTArray<float>*, int> buffers[] = {
             {&ch.spectrum, m_fftLength}, {&ch.synthSpectrum, m_fftLength}, {&ch.analysisFrame, n}, {&ch.overlap, n}};
         for (const auto& [buffer, count] : buffers)
-            complete = (*buffer = allocZeroedFloats(count)) != nullptr && complete;
+            complete = buffer->allocate(count) && complete;
     }
-    const std::pair<float**, int> shared[] = {
+    const std::pair<CTArray<float>*, int> shared[] = {
         {&m_magnitude, g + 1},      {&m_previousMagnitude, g + 1},      {&m_olderMagnitude, g + 1},
         {&m_phase, g + 1},          {&m_referencePhase, g},             {&m_advance, g},
         {&m_rotation, g},           {&m_rotationCos, g},                {&m_rotationSin, g},
@@ -148,7 +118,7 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_changeRatio, g},        {&m_expectedAdvance, g},            {&m_window, n},
         {&m_overlapEnergy, n},      {&m_outputGain, n},                 {&m_work, m_fftLength}};
     for (const auto& [buffer, count] : shared)
-        complete = (*buffer = allocZeroedFloats(count)) != nullptr && complete;
+        complete = buffer->allocate(count) && complete;
     return complete ? kStatusOk : kStatusOutOfMemory;
 }
 
@@ -377,10 +347,9 @@ void CPhaseVocoderCore::measurePhases(int c)
     m_phase[g] = !(spectrum[1] >= 0.0f) ? kPi : 0.0f;
     if (c == 0)
     {
-        float* const reused = m_olderMagnitude;
-        m_olderMagnitude = m_previousMagnitude;
-        m_previousMagnitude = m_magnitude;
-        m_magnitude = reused;
+        // The oldest array is reused for the new magnitudes.
+        std::swap(m_olderMagnitude, m_previousMagnitude);
+        std::swap(m_previousMagnitude, m_magnitude);
         fn.vnlfMagnitude(m_magnitude, spectrum, g);
     }
     m_magnitude[0] = std::fabs(spectrum[0]) * 0.5f;
@@ -553,13 +522,13 @@ VnlStatus CPhaseVocoderCore::reset()
         ch.skipped = false;
         ch.silentFrom = 2;
     }
-    for (int* indices : {m_peaks, m_regionPeak, m_peakScratch})
+    for (int* indices : {m_peaks.data(), m_regionPeak.data(), m_peakScratch.data()})
         std::memset(indices, 0, static_cast<std::size_t>(g) * sizeof(int));
-    for (float* buffer : {m_magnitude, m_previousMagnitude, m_olderMagnitude, m_phase})
-        fn.vnlfSetZero(buffer, g + 1);
-    for (float* buffer : {m_referencePhase, m_referenceSynthesisPhase, m_peakPhase, m_resetFlag, m_changeRatio,
-                          m_rotation, m_rotationCos, m_rotationSin, m_advance})
-        fn.vnlfSetZero(buffer, g);
+    for (const CTArray<float>* buffer : {&m_magnitude, &m_previousMagnitude, &m_olderMagnitude, &m_phase})
+        fn.vnlfSetZero(*buffer, g + 1);
+    for (const CTArray<float>* buffer : {&m_referencePhase, &m_referenceSynthesisPhase, &m_peakPhase, &m_resetFlag,
+                                         &m_changeRatio, &m_rotation, &m_rotationCos, &m_rotationSin, &m_advance})
+        fn.vnlfSetZero(*buffer, g);
     fn.vnlfSetZero(m_work, m_fftLength);
     primeOverlapEnergy();
     return kStatusOk;

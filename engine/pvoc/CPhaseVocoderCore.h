@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTArray.h"
 #include "foundation/VnlStatus.h"
 
 class CvnlfFFT_If;
@@ -63,10 +64,10 @@ public:
 private:
     struct Channel
     {
-        float* spectrum;
-        float* synthSpectrum;
-        float* analysisFrame;
-        float* overlap;
+        CTArray<float> spectrum;
+        CTArray<float> synthSpectrum;
+        CTArray<float> analysisFrame;
+        CTArray<float> overlap;
         // Frame and overlap hold +0.0 only.
         bool quiet;
         // The hop in progress is skipped.
@@ -110,35 +111,35 @@ private:
     int m_channels = 0;
     int m_peakCount = 0;
 
-    int* m_regionPeak = nullptr;
-    int* m_peaks = nullptr;
-    int* m_peakScratch = nullptr;
+    CTArray<int> m_regionPeak;
+    CTArray<int> m_peaks;
+    CTArray<int> m_peakScratch;
 
-    Channel* m_channel = nullptr;
-    float* m_magnitude = nullptr;
-    float* m_previousMagnitude = nullptr;
-    float* m_olderMagnitude = nullptr;
-    float* m_phase = nullptr;
+    CTArray<Channel> m_channel;
+    CTArray<float> m_magnitude;
+    CTArray<float> m_previousMagnitude;
+    CTArray<float> m_olderMagnitude;
+    CTArray<float> m_phase;
     // The reference channel's analysis and synthesis phases of its last frame:
     // its next frame measures and propagates from them, the other channels
     // of the same hop lock to them.
-    float* m_referencePhase = nullptr;
-    float* m_advance = nullptr;
-    float* m_rotation = nullptr;
-    float* m_rotationCos = nullptr;
-    float* m_rotationSin = nullptr;
-    float* m_peakPhase = nullptr;
-    float* m_referenceSynthesisPhase = nullptr;
-    float* m_resetFlag = nullptr;
-    float* m_changeRatio = nullptr;
+    CTArray<float> m_referencePhase;
+    CTArray<float> m_advance;
+    CTArray<float> m_rotation;
+    CTArray<float> m_rotationCos;
+    CTArray<float> m_rotationSin;
+    CTArray<float> m_peakPhase;
+    CTArray<float> m_referenceSynthesisPhase;
+    CTArray<float> m_resetFlag;
+    CTArray<float> m_changeRatio;
     float m_propagationRatio = 1.0f;
     int m_propagationInputHop = 0;
     float m_ratio = 1.0f;
-    float* m_overlapEnergy = nullptr;
-    float* m_outputGain = nullptr;
-    float* m_expectedAdvance = nullptr;
-    float* m_window = nullptr;
-    float* m_work = nullptr;
+    CTArray<float> m_overlapEnergy;
+    CTArray<float> m_outputGain;
+    CTArray<float> m_expectedAdvance;
+    CTArray<float> m_window;
+    CTArray<float> m_work;
     CvnlfFFT_If* m_fft = nullptr;
 };
 

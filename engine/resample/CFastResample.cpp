@@ -1,7 +1,6 @@
 #include "engine/resample/CFastResample.h"
 
 #include "foundation/VnlfFunctionTable.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,43 +13,21 @@ CFastResample::CFastResample(int channels, int maxFrames, int mode)
     vnlfInit(-1);
 }
 
-CFastResample::~CFastResample()
-{
-    release();
-}
-
 VnlStatus CFastResample::init()
 {
     release();
     const long long bufferBytes = (static_cast<long long>(m_maxFrames) + kHistory) * static_cast<long long>(sizeof(float));
     if (m_channels < 1 || m_maxFrames < 0 || bufferBytes > INT_MAX)
         return kStatusOutOfMemory;
-    m_buffers = static_cast<float**>(vnlfMemAlloc(m_channels * static_cast<int>(sizeof(float*)), kVnlfObjectAlignment));
-    if (m_buffers == nullptr)
+    if (!m_buffers.allocate(m_channels, m_maxFrames + kHistory))
         return kStatusOutOfMemory;
-    std::fill(m_buffers, m_buffers + m_channels, nullptr);
-    for (int c = 0; c < m_channels; ++c)
-    {
-        m_buffers[c] = static_cast<float*>(vnlfMemAlloc(static_cast<int>(bufferBytes), kVnlfObjectAlignment));
-        if (m_buffers[c] == nullptr)
-        {
-            release();
-            return kStatusOutOfMemory;
-        }
-        std::memset(m_buffers[c], 0, static_cast<std::size_t>(bufferBytes));
-    }
     reset();
     return kStatusOk;
 }
 
 void CFastResample::release()
 {
-    if (m_buffers == nullptr)
-        return;
-    for (int c = 0; c < m_channels; ++c)
-        vnlfMemFree(m_buffers[c]);
-    vnlfMemFree(m_buffers);
-    m_buffers = nullptr;
+    m_buffers.release();
 }
 
 void CFastResample::reset()

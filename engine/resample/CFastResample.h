@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTBuffer.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -11,7 +12,6 @@ class CFastResample : public CvnlfObject
 public:
     // mode 1: Hermite (Catmull-Rom); any other value: the cubic polynomial.
     CFastResample(int channels, int maxFrames, int mode);
-    ~CFastResample() override;
     CFastResample(const CFastResample&) = delete;
     CFastResample& operator=(const CFastResample&) = delete;
 
@@ -35,7 +35,7 @@ private:
     const int m_channels;
     const int m_maxFrames;
     const bool m_hermite;
-    float** m_buffers = nullptr;
+    CTBuffer<float> m_buffers;
     double m_accumulator = 0.0;
     int m_pos = 0;
     float m_fraction = 0.0f;

@@ -8,51 +8,28 @@
 #include <cstdint>
 #include <cstring>
 
-namespace
-{
-float* allocTable(int count)
-{
-    return static_cast<float*>(vnlfMemAlloc(count * static_cast<int>(sizeof(float)), kVnlfObjectAlignment));
-}
-} // namespace
-
 CResampleFloat::CResampleFloat(int quality, int maxFrames, int channels)
     : CResampleBase(quality, maxFrames, channels, sizeof(float))
 {
-}
-
-CResampleFloat::~CResampleFloat()
-{
-    release();
 }
 
 VnlStatus CResampleFloat::init()
 {
     release();
     const long long samples = bufferFrames() * m_channels;
-    m_imp = allocTable(m_tableLength);
-    m_impD = allocTable(m_tableLength);
-    m_left = allocTable(m_channels);
-    m_right = allocTable(m_channels);
-    m_order = static_cast<int*>(vnlfMemAlloc(m_channels * static_cast<int>(sizeof(int)), kVnlfObjectAlignment));
-    if (samples <= INT_MAX)
-        m_frames = vnlfFunctionTable.vnlfAllocFloats(static_cast<int>(samples));
-    const bool allocated = m_imp != nullptr && m_impD != nullptr && m_left != nullptr && m_right != nullptr &&
-                           m_order != nullptr && m_frames != nullptr;
+    const bool allocated = m_imp.allocate(m_tableLength, kVnlfObjectAlignment) &&
+                           m_impD.allocate(m_tableLength, kVnlfObjectAlignment) &&
+                           m_left.allocate(m_channels, kVnlfObjectAlignment) &&
+                           m_right.allocate(m_channels, kVnlfObjectAlignment) && m_order.allocate(m_channels) &&
+                           samples <= INT_MAX && m_frames.allocate(static_cast<int>(samples));
     return completeInit(allocated, m_frames);
 }
 
 void CResampleFloat::release()
 {
-    vnlfMemFree(m_imp);
-    vnlfMemFree(m_impD);
-    vnlfMemFree(m_left);
-    vnlfMemFree(m_right);
-    vnlfMemFree(m_order);
-    if (m_frames != nullptr)
-        vnlfFunctionTable.vnlfFreeFloats(&m_frames);
-    m_imp = m_impD = m_left = m_right = nullptr;
-    m_order = nullptr;
+    for (CTArray<float>* array : {&m_imp, &m_impD, &m_left, &m_right, &m_frames})
+        array->release();
+    m_order.release();
     attachBuffer(nullptr);
 }
 
@@ -110,7 +87,7 @@ void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, fl
     for (int i = 0; i < channels; ++i)
         sums.left[i] = sums.right[i] = 0.0f;
     forEachTap(
-        m_frames, m_channels, t, step,
+        m_frames.data(), m_channels, t, step,
         [&](int h, const float* x) {
             const float g = coefficient(h);
             for (int i = 0; i < channels; ++i)

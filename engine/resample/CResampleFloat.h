@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/resample/CResampleBase.h"
+#include "foundation/CTArray.h"
 
 // The sinc converter for 32-bit float samples.
 class CResampleFloat final : public CResampleBase
 {
 public:
     CResampleFloat(int quality, int maxFrames, int channels);
-    ~CResampleFloat() override;
 
     int process(const void* in, void* out, float inRate, float outRate, int channels, int frames) override;
     VnlStatus init() override;
@@ -38,13 +38,13 @@ private:
     bool isSilent(long long start, long long count) const;
     void zeroSilentChannels(float* out, int frames, int audible) const;
 
-    float* m_imp = nullptr;
-    float* m_impD = nullptr;
-    float* m_frames = nullptr;
+    CTArray<float> m_imp;
+    CTArray<float> m_impD;
+    CTArray<float> m_frames;
     // Per-channel sums of the two wings, so that the coefficients of one
     // output are computed once for all channels.
-    float* m_left = nullptr;
-    float* m_right = nullptr;
+    CTArray<float> m_left;
+    CTArray<float> m_right;
     // The channels the filter runs on, then the silent ones, whose output is +0.0.
-    int* m_order = nullptr;
+    CTArray<int> m_order;
 };

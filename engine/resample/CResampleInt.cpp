@@ -1,7 +1,6 @@
 #include "engine/resample/CResampleInt.h"
 
 #include "engine/resample/CKaiserWindow.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,15 +8,6 @@
 
 namespace
 {
-template <class T>
-T* allocArray(long long count)
-{
-    const long long bytes = count * static_cast<long long>(sizeof(T));
-    if (bytes > INT_MAX)
-        return nullptr;
-    return static_cast<T*>(vnlfMemAlloc(static_cast<int>(bytes), kVnlfObjectAlignment));
-}
-
 std::int16_t saturate(std::int64_t value)
 {
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, INT16_MIN, INT16_MAX));
@@ -29,32 +19,22 @@ CResampleInt::CResampleInt(int quality, int maxFrames, int channels)
 {
 }
 
-CResampleInt::~CResampleInt()
-{
-    release();
-}
-
 VnlStatus CResampleInt::init()
 {
     release();
-    m_imp = allocArray<std::int16_t>(m_tableLength);
-    m_impD = allocArray<std::int16_t>(m_tableLength);
-    m_left = allocArray<std::int64_t>(m_channels);
-    m_right = allocArray<std::int64_t>(m_channels);
-    m_frames = allocArray<std::int16_t>(bufferFrames() * m_channels);
-    const bool allocated = m_imp != nullptr && m_impD != nullptr && m_left != nullptr && m_right != nullptr && m_frames != nullptr;
+    const long long samples = bufferFrames() * m_channels;
+    const bool allocated = m_imp.allocate(m_tableLength) && m_impD.allocate(m_tableLength) &&
+                           m_left.allocate(m_channels) && m_right.allocate(m_channels) && samples <= INT_MAX &&
+                           m_frames.allocate(static_cast<int>(samples));
     return completeInit(allocated, m_frames);
 }
 
 void CResampleInt::release()
 {
-    vnlfMemFree(m_imp);
-    vnlfMemFree(m_impD);
-    vnlfMemFree(m_left);
-    vnlfMemFree(m_right);
-    vnlfMemFree(m_frames);
-    m_imp = m_impD = m_frames = nullptr;
-    m_left = m_right = nullptr;
+    for (CTArray<std::int16_t>* array : {&m_imp, &m_impD, &m_frames})
+        array->release();
+    m_left.release();
+    m_right.release();
     attachBuffer(nullptr);
 }
 
@@ -83,7 +63,7 @@ void CResampleInt::filterFrame(double t, int step, std::int64_t scale, std::int1
     for (int c = 0; c < channels; ++c)
         m_left[c] = m_right[c] = 0;
     forEachTap(
-        m_frames, channels, t, step,
+        m_frames.data(), channels, t, step,
         [&](int h, const std::int16_t* x) {
             const std::int64_t g = coefficient(h);
             for (int c = 0; c < channels; ++c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/resample/CResampleBase.h"
+#include "foundation/CTArray.h"
 
 #include <cstdint>
 
@@ -9,7 +10,6 @@ class CResampleInt final : public CResampleBase
 {
 public:
     CResampleInt(int quality, int maxFrames, int channels);
-    ~CResampleInt() override;
 
     int process(const void* in, void* out, float inRate, float outRate, int channels, int frames) override;
     VnlStatus init() override;
@@ -22,9 +22,9 @@ private:
     void filterFrame(double t, int step, std::int64_t scale, std::int16_t* out);
     std::int64_t coefficient(int h) const;
 
-    std::int16_t* m_imp = nullptr;
-    std::int16_t* m_impD = nullptr;
-    std::int16_t* m_frames = nullptr;
-    std::int64_t* m_left = nullptr;
-    std::int64_t* m_right = nullptr;
+    CTArray<std::int16_t> m_imp;
+    CTArray<std::int16_t> m_impD;
+    CTArray<std::int16_t> m_frames;
+    CTArray<std::int64_t> m_left;
+    CTArray<std::int64_t> m_right;
 };

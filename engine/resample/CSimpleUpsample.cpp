@@ -2,7 +2,6 @@
 
 #include "engine/resample/UpsamplerPrototypes.h"
 #include "foundation/VnlfFunctionTable.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,38 +10,6 @@
 namespace
 {
 constexpr int kPrototypeTaps = 96;
-
-float** allocPointers(int count)
-{
-    auto** pointers = static_cast<float**>(vnlfMemAlloc(count * static_cast<int>(sizeof(float*)), kVnlfObjectAlignment));
-    if (pointers != nullptr)
-        std::fill(pointers, pointers + count, nullptr);
-    return pointers;
-}
-
-void freeArrays(float**& pointers, int count)
-{
-    if (pointers == nullptr)
-        return;
-    for (int i = 0; i < count; ++i)
-        if (pointers[i] != nullptr)
-            vnlfFunctionTable.vnlfFreeFloats(&pointers[i]);
-    vnlfMemFree(pointers);
-    pointers = nullptr;
-}
-
-// Every array of the set zeroed; false when one allocation fails.
-bool allocArrays(float** pointers, int count, int length)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        pointers[i] = vnlfFunctionTable.vnlfAllocFloats(length);
-        if (pointers[i] == nullptr)
-            return false;
-        vnlfFunctionTable.vnlfSetZero(pointers[i], length);
-    }
-    return true;
-}
 } // namespace
 
 CSimpleUpsample::CSimpleUpsample()
@@ -50,15 +17,10 @@ CSimpleUpsample::CSimpleUpsample()
     vnlfInit(-1);
 }
 
-CSimpleUpsample::~CSimpleUpsample()
-{
-    release();
-}
-
 void CSimpleUpsample::release()
 {
-    freeArrays(m_history, m_channels);
-    freeArrays(m_phases, kPhases);
+    m_history.release();
+    m_phases.release();
     m_factor = 1;
     m_taps = 0;
 }
@@ -87,11 +49,7 @@ VnlStatus CSimpleUpsample::allocate()
 {
     if (m_channels < 1 || m_maxFrames < 0 || m_maxFrames > INT_MAX / 4 - kDelay)
         return kStatusOutOfMemory;
-    m_history = allocPointers(m_channels);
-    m_phases = allocPointers(kPhases);
-    if (m_history == nullptr || m_phases == nullptr)
-        return kStatusOutOfMemory;
-    if (!allocArrays(m_history, m_channels, m_maxFrames + kDelay) || !allocArrays(m_phases, kPhases, kPhaseLength))
+    if (!m_history.allocate(m_channels, m_maxFrames + kDelay) || !m_phases.allocate(kPhases, kPhaseLength))
         return kStatusOutOfMemory;
     return kStatusOk;
 }

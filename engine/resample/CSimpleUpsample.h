@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTBuffer.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -10,7 +11,6 @@ class CSimpleUpsample : public CvnlfObject
 {
 public:
     CSimpleUpsample();
-    ~CSimpleUpsample() override;
     CSimpleUpsample(const CSimpleUpsample&) = delete;
     CSimpleUpsample& operator=(const CSimpleUpsample&) = delete;
 
@@ -42,6 +42,6 @@ private:
     int m_taps = 0;
     int m_delayFrames = 0;
     int m_framesFilled = 0;
-    float** m_history = nullptr;
-    float** m_phases = nullptr;
+    CTBuffer<float> m_history;
+    CTBuffer<float> m_phases;
 };

@@ -1,7 +1,5 @@
 #include "engine/ring/CRingBuffer.h"
 
-#include "foundation/VnlfMemHooks.h"
-
 #include <algorithm>
 
 namespace
@@ -22,19 +20,9 @@ int ringSizeFor(int requested)
 CRingBuffer::CRingBuffer(int size)
     : m_size(size)
     , m_mask(size - 1)
-    , m_data(static_cast<float*>(vnlfMemAlloc(size * static_cast<int>(sizeof(float)), kDataAlignment)))
 {
-    if (m_data == nullptr)
-    {
+    if (!m_data.allocate(size, kDataAlignment))
         setConstructionFailed();
-        return;
-    }
-    std::fill_n(m_data, m_size, 0.0f);
-}
-
-CRingBuffer::~CRingBuffer()
-{
-    vnlfMemFree(m_data);
 }
 
 void CRingBuffer::write(const float* src, int count)
@@ -90,14 +78,14 @@ void CRingBuffer::reset()
     m_readPos = 0;
     m_writePos = 0;
     m_lastPos = 0;
-    std::fill_n(m_data, m_size, 0.0f);
+    std::fill_n(m_data.data(), m_size, 0.0f);
 }
 
 void CRingBuffer::copyOut(float* dst, int from, int count) const
 {
     const int first = std::min(count, m_size - from);
     std::copy_n(m_data + from, first, dst);
-    std::copy_n(m_data, count - first, dst + first);
+    std::copy_n(m_data.data(), count - first, dst + first);
 }
 
 void CRingBuffer::copyIn(int to, const float* src, int count)
@@ -106,11 +94,11 @@ void CRingBuffer::copyIn(int to, const float* src, int count)
     if (src == nullptr)
     {
         std::fill_n(m_data + to, first, 0.0f);
-        std::fill_n(m_data, count - first, 0.0f);
+        std::fill_n(m_data.data(), count - first, 0.0f);
         return;
     }
     std::copy_n(src, first, m_data + to);
-    std::copy_n(src + first, count - first, m_data);
+    std::copy_n(src + first, count - first, m_data.data());
 }
 
 VnlStatus createRingBuffer(CRingBuffer** out, int requested)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTArray.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -11,7 +12,6 @@ class CRingBuffer final : public CvnlfObject
 {
 public:
     explicit CRingBuffer(int size);
-    ~CRingBuffer() override;
     CRingBuffer(const CRingBuffer&) = delete;
     CRingBuffer& operator=(const CRingBuffer&) = delete;
 
@@ -58,7 +58,7 @@ private:
     int m_lastPos = 0;
     const int m_size;
     const int m_mask;
-    float* m_data = nullptr;
+    CTArray<float> m_data;
 };
 
 // Creates a ring of the smallest power of two not below requested samples.

@@ -2,11 +2,9 @@
 
 #include "engine/PositiveZeros.h"
 #include "engine/PowerOfTwo.h"
-#include "engine/ZeroedFloats.h"
 #include "engine/split/CSpectralEnvelope.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
-#include "foundation/VnlfMemHooks.h"
 
 #include <algorithm>
 #include <climits>
@@ -61,35 +59,20 @@ CFFTSplit::~CFFTSplit()
         destroyObject(&m_spectralEnvelope);
     if (m_fft != nullptr)
         table.vnlfDestroyFFT(&m_fft);
-    for (float** buffer : {&m_frame, &m_work, &m_envelope, &m_window, &m_passGain})
-        table.vnlfFreeFloats(buffer);
-    vnlfMemFree(m_warpSource);
-    for (int c = 0; c < m_channels; ++c)
-    {
-        table.vnlfFreeFloats(&m_input[c]);
-        table.vnlfFreeFloats(&m_lowBand[c]);
-        table.vnlfFreeFloats(&m_highBand[c]);
-    }
 }
 
 bool CFFTSplit::allocateBuffers()
 {
     for (int c = 0; c < m_channels; ++c)
     {
-        m_input[c] = allocZeroedFloats(m_maxFrames);
-        m_lowBand[c] = allocZeroedFloats(m_frameSize);
-        m_highBand[c] = allocZeroedFloats(m_frameSize);
-        if (m_input[c] == nullptr || m_lowBand[c] == nullptr || m_highBand[c] == nullptr)
+        if (!m_input[c].allocate(m_maxFrames) || !m_lowBand[c].allocate(m_frameSize) ||
+            !m_highBand[c].allocate(m_frameSize))
             return false;
     }
-    for (float** buffer : {&m_frame, &m_work, &m_envelope, &m_window, &m_passGain})
-    {
-        *buffer = allocZeroedFloats(m_frameSize);
-        if (*buffer == nullptr)
+    for (CTArray<float>* buffer : {&m_frame, &m_work, &m_envelope, &m_window, &m_passGain})
+        if (!buffer->allocate(m_frameSize))
             return false;
-    }
-    m_warpSource = static_cast<int*>(vnlfMemAlloc(m_frameSize / 2 * static_cast<int>(sizeof(int)), kVnlfObjectAlignment));
-    if (m_warpSource == nullptr)
+    if (!m_warpSource.allocate(m_frameSize / 2))
         return false;
     return vnlfFunctionTable.vnlfCreateFFT(&m_fft, m_frameSize, 1, kWindowRect) == kStatusOk &&
            createSpectralEnvelope(&m_spectralEnvelope, m_frameSize) == kStatusOk;
@@ -183,7 +166,7 @@ void CFFTSplit::consumeInput(int frames)
     const int remaining = m_inputFill - frames;
     for (int c = 0; c < m_channels; ++c)
     {
-        std::copy_n(m_input[c] + frames, remaining, m_input[c]);
+        std::copy_n(m_input[c] + frames, remaining, m_input[c].data());
         vnlfFunctionTable.vnlfSetZero(m_input[c] + remaining, frames);
     }
     m_inputFill = remaining;
@@ -192,7 +175,7 @@ void CFFTSplit::consumeInput(int frames)
 void CFFTSplit::processFrame(int channel, const float* input)
 {
     const VnlfFunctionTable& table = vnlfFunctionTable;
-    std::copy_n(input, m_frameSize, m_frame);
+    std::copy_n(input, m_frameSize, m_frame.data());
     table.vnlfMul(m_frame, m_window, m_frameSize);
     m_fft->forward(m_frame, m_frame);
     m_lastSplitBin = measureSplitBin();
@@ -274,10 +257,13 @@ int CFFTSplit::measureSplitBin()
 {
     float power = kMeasureSumStart;
     float weighted = kMeasureSumStart;
+    // Taken once: the square root's error path is a call, after which a
+    // member's pointer would be loaded again.
+    float* const magnitude = m_work;
     for (int k = 0; k < m_frameSize / 2; ++k)
     {
         const float p = m_frame[2 * k] * m_frame[2 * k] + m_frame[2 * k + 1] * m_frame[2 * k + 1];
-        m_work[k] = std::sqrt(p);
+        magnitude[k] = std::sqrt(p);
         power += p;
         weighted += static_cast<float>(2 * k) * p;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTArray.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -82,18 +83,18 @@ private:
     int m_lastSplitBin = 0;
     // The channel's overlap-add buffers hold +0.0 only.
     bool m_quiet[kMaxChannels] = {};
-    float* m_input[kMaxChannels] = {};
-    float* m_lowBand[kMaxChannels] = {};
-    float* m_highBand[kMaxChannels] = {};
-    float* m_frame = nullptr;
-    float* m_work = nullptr;
-    float* m_envelope = nullptr;
-    float* m_window = nullptr;
+    CTArray<float> m_input[kMaxChannels];
+    CTArray<float> m_lowBand[kMaxChannels];
+    CTArray<float> m_highBand[kMaxChannels];
+    CTArray<float> m_frame;
+    CTArray<float> m_work;
+    CTArray<float> m_envelope;
+    CTArray<float> m_window;
     // window² × N: what analysis, transform and synthesis make of an
     // unchanged frame, applied directly when there is nothing to warp.
-    float* m_passGain = nullptr;
+    CTArray<float> m_passGain;
     // Per bin, the bin whose envelope the warp applies; -1 past the spectrum.
-    int* m_warpSource = nullptr;
+    CTArray<int> m_warpSource;
     CvnlfFFT_If* m_fft = nullptr;
     CSpectralEnvelope* m_spectralEnvelope = nullptr;
 };

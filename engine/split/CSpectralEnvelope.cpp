@@ -1,7 +1,6 @@
 #include "engine/split/CSpectralEnvelope.h"
 
 #include "engine/PowerOfTwo.h"
-#include "engine/ZeroedFloats.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 
@@ -34,10 +33,7 @@ CSpectralEnvelope::CSpectralEnvelope(int length)
     , m_order(0)
 {
     vnlfInit(-1);
-    m_cepstrum = allocZeroedFloats(length);
-    m_previousCepstrum = allocZeroedFloats(length);
-    m_lifter = allocZeroedFloats(length);
-    if (m_cepstrum == nullptr || m_previousCepstrum == nullptr || m_lifter == nullptr ||
+    if (!m_cepstrum.allocate(length) || !m_previousCepstrum.allocate(length) || !m_lifter.allocate(length) ||
         vnlfFunctionTable.vnlfCreateFFT(&m_fft, length, 1, kWindowRect) != kStatusOk)
     {
         setConstructionFailed();
@@ -50,9 +46,6 @@ CSpectralEnvelope::~CSpectralEnvelope()
 {
     if (m_fft != nullptr)
         vnlfFunctionTable.vnlfDestroyFFT(&m_fft);
-    vnlfFunctionTable.vnlfFreeFloats(&m_lifter);
-    vnlfFunctionTable.vnlfFreeFloats(&m_previousCepstrum);
-    vnlfFunctionTable.vnlfFreeFloats(&m_cepstrum);
 }
 
 void CSpectralEnvelope::setOrder(int order)
@@ -107,13 +100,13 @@ float CSpectralEnvelope::smoothingPass(float* logSpectrum, float* smoothed, floa
     table.vnlfSub(m_cepstrum, m_previousCepstrum, m_length);
     table.vnlfMul(m_cepstrum, m_lifter, m_length);
     table.vnlfAdd(m_cepstrum, m_previousCepstrum, m_length);
-    std::copy_n(m_cepstrum, m_length, m_previousCepstrum);
+    std::copy_n(m_cepstrum.data(), m_length, m_previousCepstrum.data());
 
     m_fft->inverse(smoothed, m_cepstrum);
     table.vnlfMulScalar(smoothed, inverseLength, m_length);
     table.vnlfElementMax(logSpectrum, smoothed, m_length);
 
-    std::copy_n(logSpectrum, m_length, m_cepstrum);
+    std::copy_n(logSpectrum, m_length, m_cepstrum.data());
     table.vnlfSub(m_cepstrum, smoothed, m_length);
     float excess = 0.0f;
     int index = 0;

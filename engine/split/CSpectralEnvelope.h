@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTArray.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -42,9 +43,9 @@ private:
     const float m_threshold = 1.0f;
     int m_maxIterations = 1;
     int m_lastIterations = 0;
-    float* m_cepstrum = nullptr;
-    float* m_previousCepstrum = nullptr;
-    float* m_lifter = nullptr;
+    CTArray<float> m_cepstrum;
+    CTArray<float> m_previousCepstrum;
+    CTArray<float> m_lifter;
     CvnlfFFT_If* m_fft = nullptr;
 };
 

@@ -13,33 +13,14 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 constexpr float kSqrt2 = 1.4142135f;
 constexpr float kDenormalGuard = 1e-24f;
-
-float* allocState(int channels)
-{
-    auto* state = static_cast<float*>(vnlfMemAlloc(channels * static_cast<int>(sizeof(float)), kVnlfObjectAlignment));
-    if (state != nullptr)
-        std::memset(state, 0, static_cast<std::size_t>(channels) * sizeof(float));
-    return state;
-}
 } // namespace
 
 CEQ::CEQ(int sampleRate, int channels, int type)
     : m_channels(channels), m_type(type), m_sampleRate(static_cast<float>(sampleRate))
 {
-    m_x1 = allocState(channels);
-    m_x2 = allocState(channels);
-    m_y1 = allocState(channels);
-    m_y2 = allocState(channels);
-    if (m_x1 == nullptr || m_x2 == nullptr || m_y1 == nullptr || m_y2 == nullptr)
-        setConstructionFailed();
-}
-
-CEQ::~CEQ()
-{
-    vnlfMemFree(m_x1);
-    vnlfMemFree(m_x2);
-    vnlfMemFree(m_y1);
-    vnlfMemFree(m_y2);
+    for (CTArray<float>* state : {&m_x1, &m_x2, &m_y1, &m_y2})
+        if (!state->allocate(channels, kVnlfObjectAlignment))
+            setConstructionFailed();
 }
 
 int CEQ::setParams(float frequencyHz, float gainDb, float q)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/tracker/CEqIf.h"
+#include "foundation/CTArray.h"
 
 namespace vTESSARO
 {
@@ -10,7 +11,6 @@ class CEQ final : public CEqIf
 {
 public:
     CEQ(int sampleRate, int channels, int type);
-    ~CEQ() override;
 
     void process(float** in, float** out, int frames) override;
     void processInterleaved(const float* src, float* dst, int frames) override;
@@ -38,10 +38,10 @@ private:
     const int m_channels;
     const int m_type;
     const float m_sampleRate;
-    float* m_x1 = nullptr;
-    float* m_x2 = nullptr;
-    float* m_y1 = nullptr;
-    float* m_y2 = nullptr;
+    CTArray<float> m_x1;
+    CTArray<float> m_x2;
+    CTArray<float> m_y1;
+    CTArray<float> m_y2;
     float m_b0 = 0.0f;
     float m_b1 = 0.0f;
     float m_b2 = 0.0f;

@@ -31,14 +31,9 @@ CPTAnalysisNew::CPTAnalysisNew(int sampleRate, int fftSize, int windowLength)
       m_bin25Hz(binsFor(fftSize, 25.0f, sampleRate))
 {
     const VnlfFunctionTable& table = vnlfFunctionTable;
-    m_window = table.vnlfAllocFloats(windowLength);
-    m_spectrum = table.vnlfAllocFloats(fftSize);
-    m_emphasis = table.vnlfAllocFloats(fftSize);
-    m_product = table.vnlfAllocFloats(m_half);
-    m_harmonicSum = table.vnlfAllocFloats(fftSize);
-    m_magnitude = table.vnlfAllocFloats(m_half);
-    const bool arrays = m_window != nullptr && m_spectrum != nullptr && m_emphasis != nullptr && m_product != nullptr &&
-                        m_harmonicSum != nullptr && m_magnitude != nullptr;
+    const bool arrays = m_window.allocate(windowLength) && m_spectrum.allocate(fftSize) &&
+                        m_emphasis.allocate(fftSize) && m_product.allocate(m_half) &&
+                        m_harmonicSum.allocate(fftSize) && m_magnitude.allocate(m_half);
     if (!arrays || table.vnlfCreateFFT(&m_fft, fftSize, 1, 0) != kStatusOk ||
         table.vnlfCreateFFT(&m_correlationFft, fftSize, 1, 0) != kStatusOk)
     {
@@ -53,9 +48,6 @@ CPTAnalysisNew::CPTAnalysisNew(int sampleRate, int fftSize, int windowLength)
 CPTAnalysisNew::~CPTAnalysisNew()
 {
     const VnlfFunctionTable& table = vnlfFunctionTable;
-    for (float** array : {&m_window, &m_spectrum, &m_emphasis, &m_product, &m_harmonicSum, &m_magnitude})
-        if (*array != nullptr)
-            table.vnlfFreeFloats(array);
     if (m_fft != nullptr)
         table.vnlfDestroyFFT(&m_fft);
     if (m_correlationFft != nullptr)
@@ -112,7 +104,7 @@ void CPTAnalysisNew::magnitudeSpectrum(float* frame)
 {
     const VnlfFunctionTable& table = vnlfFunctionTable;
     table.vnlfMul(frame, m_window, m_windowLength);
-    std::copy(frame, frame + m_windowLength, m_spectrum);
+    std::copy(frame, frame + m_windowLength, m_spectrum.data());
     table.vnlfSetZero(m_spectrum + m_windowLength, m_fftSize - m_windowLength);
     m_fft->forward(m_spectrum, m_spectrum);
     table.vnlfMagnitude(m_magnitude, m_spectrum, m_half);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/tracker/PitchTrackResult.h"
+#include "foundation/CTArray.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -52,12 +53,12 @@ private:
     const int m_minBin;
     const int m_startBin;
     const int m_bin25Hz;
-    float* m_window = nullptr;
-    float* m_spectrum = nullptr;
-    float* m_emphasis = nullptr;
-    float* m_product = nullptr;
-    float* m_harmonicSum = nullptr;
-    float* m_magnitude = nullptr;
+    CTArray<float> m_window;
+    CTArray<float> m_spectrum;
+    CTArray<float> m_emphasis;
+    CTArray<float> m_product;
+    CTArray<float> m_harmonicSum;
+    CTArray<float> m_magnitude;
     CvnlfFFT_If* m_fft = nullptr;
     CvnlfFFT_If* m_correlationFft = nullptr;
     float m_previousLevel = 0.0f;

@@ -34,9 +34,7 @@ CPTPreProcess::CPTPreProcess(int inputRate, int channels) : m_inputRate(inputRat
     }
     m_lowPass->setParams(4000.0f, 0.0f, 1.0f);
     m_highPass->setParams(30.0f, 0.0f, 1.0f);
-    m_mono = vnlfFunctionTable.vnlfAllocFloats(kMaxFrames);
-    m_resampled = vnlfFunctionTable.vnlfAllocFloats(resampledCapacity(inputRate));
-    if (m_mono == nullptr || m_resampled == nullptr)
+    if (!m_mono.allocate(kMaxFrames) || !m_resampled.allocate(resampledCapacity(inputRate)))
         setConstructionFailed();
 }
 
@@ -45,10 +43,6 @@ CPTPreProcess::~CPTPreProcess()
     destroyResampler(&m_resampler);
     destroyEQ(&m_lowPass);
     destroyEQ(&m_highPass);
-    if (m_mono != nullptr)
-        vnlfFunctionTable.vnlfFreeFloats(&m_mono);
-    if (m_resampled != nullptr)
-        vnlfFunctionTable.vnlfFreeFloats(&m_resampled);
 }
 
 void CPTPreProcess::averageChannels(const float* samples, int frames)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CTArray.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -47,8 +48,8 @@ private:
     // The mono signal, then its resampled copy: scratch of its own, sized for
     // the largest call, so that a rate below 11025 Hz never writes past the
     // caller's buffer.
-    float* m_mono = nullptr;
-    float* m_resampled = nullptr;
+    CTArray<float> m_mono;
+    CTArray<float> m_resampled;
 };
 
 // Resampler (quality 3), low-pass (4000 Hz) and high-pass (30 Hz) for the

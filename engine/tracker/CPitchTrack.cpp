@@ -27,8 +27,7 @@ CPitchTrack::CPitchTrack(int sampleRate, int channels, int mode)
       m_hop(kModes[mode].hop),
       m_windowLength(kModes[mode].windowLength)
 {
-    m_frame = vnlfFunctionTable.vnlfAllocFloats(m_frameSize);
-    if (m_frame == nullptr || createRingBuffer(&m_ring, kRingSize) != kStatusOk ||
+    if (!m_frame.allocate(m_frameSize) || createRingBuffer(&m_ring, kRingSize) != kStatusOk ||
         createPTPreProcess(&m_preProcess, sampleRate, channels) != kStatusOk ||
         createPTAnalysis(&m_analysis, CPTPreProcess::kOutputRate, m_frameSize, m_windowLength) != kStatusOk)
     {
@@ -43,8 +42,6 @@ CPitchTrack::~CPitchTrack()
 {
     destroyPTPreProcess(&m_preProcess);
     destroyObject(&m_analysis);
-    if (m_frame != nullptr)
-        vnlfFunctionTable.vnlfFreeFloats(&m_frame);
     destroyObject(&m_ring);
 }
 

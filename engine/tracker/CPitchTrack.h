@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/tracker/PitchTrackResult.h"
+#include "foundation/CTArray.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -47,7 +48,7 @@ private:
     CPTPreProcess* m_preProcess = nullptr;
     CPTAnalysisNew* m_analysis = nullptr;
     CRingBuffer* m_ring = nullptr;
-    float* m_frame = nullptr;
+    CTArray<float> m_frame;
     PitchTrackResult m_result;
 };
 

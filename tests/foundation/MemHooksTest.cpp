@@ -1,19 +1,14 @@
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlfMemHooks.h"
+#include "tests/support/Alignment.h"
 #include "tests/support/HookFailureInjector.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstring>
 
 namespace
 {
-bool alignedTo(const void* block, int alignment)
-{
-    return reinterpret_cast<std::uintptr_t>(block) % static_cast<std::uintptr_t>(alignment) == 0;
-}
-
 TEST(MemHooks, AllocationsHonourSizeAndAlignment)
 {
     struct Case
