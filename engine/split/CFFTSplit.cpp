@@ -160,7 +160,7 @@ int CFFTSplit::processCompleteFrames(float** lowOut, float** highOut, int writte
 // hands out a hop of +0.0 in both bands.
 void CFFTSplit::runFrame(int channel, const float* input, float* lowOut, float* highOut)
 {
-    const bool silentInput = isPositiveZero(input, m_frameSize);
+    const bool silentInput = silentFrame(channel, input);
     if (silentInput && m_quiet[channel])
     {
         m_lastSplitBin = splitBinFor(kMeasureSumStart, kMeasureSumStart);
@@ -172,6 +172,16 @@ void CFFTSplit::runFrame(int channel, const float* input, float* lowOut, float* 
     emitHop(channel, lowOut, highOut);
     m_quiet[channel] = silentInput && isPositiveZero(m_lowBand[channel], m_hop) &&
                        isPositiveZero(m_highBand[channel], m_hop);
+}
+
+// A frame's first half is the previous frame's second half: when that was
+// +0.0, only the second half is scanned.
+bool CFFTSplit::silentFrame(int channel, const float* input)
+{
+    const bool silentTail = isPositiveZero(input + m_hop, m_frameSize - m_hop);
+    const bool silent = silentTail && (m_tailSilent[channel] || isPositiveZero(input, m_hop));
+    m_tailSilent[channel] = silentTail;
+    return silent;
 }
 
 // Keeps the zero tail behind the fill level, so that advancing it appends
@@ -323,6 +333,7 @@ void CFFTSplit::reset()
     }
     table.vnlfSetZero(m_frame, m_frameSize);
     std::fill_n(m_quiet, m_channels, true);
+    std::fill_n(m_tailSilent, m_channels, false);
     m_inputFill = m_hop;
     setWarpFactor(1.0f);
 }
