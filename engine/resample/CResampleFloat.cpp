@@ -4,6 +4,7 @@
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -192,12 +193,22 @@ int CResampleFloat::listAudibleChannels(const CallPlan& plan)
 }
 
 // Whether every count / channels-th sample from start is +0.0, bit for bit.
+// Tests in runs of 16 to stop early on signal without a branch per sample.
 bool CResampleFloat::isSilent(long long start, long long count) const
 {
-    for (long long i = start; i < start + count; i += m_channels)
+    constexpr long long kRun = 16;
+    const long long end = start + count;
+    const long long stride = m_channels;
+    for (long long i = start; i < end;)
     {
+        const long long runEnd = std::min(end, i + kRun * stride);
         std::uint32_t bits = 0;
-        std::memcpy(&bits, m_frames + i, sizeof bits);
+        for (; i < runEnd; i += stride)
+        {
+            std::uint32_t entry = 0;
+            std::memcpy(&entry, m_frames + i, sizeof entry);
+            bits |= entry;
+        }
         if (bits != 0)
             return false;
     }
