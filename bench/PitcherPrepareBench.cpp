@@ -7,23 +7,27 @@ namespace
 {
 // What the processor's prepareToPlay spends on the engine: creating a stereo
 // pitcher (allocating and clearing its buffers, making its plans and tables)
-// and, outside the timing, destroying the one it replaces. Arg: sample rate.
+// while the one it replaces is still alive; that one is destroyed outside the
+// timing. Arg: sample rate.
 void BM_PrepareStereoPitcher(benchmark::State& state)
 {
     const int rate = static_cast<int>(state.range(0));
+    CLumoraRTPitcher* previous = nullptr;
     for (auto _ : state)
     {
         CLumoraRTPitcher* pitcher = nullptr;
         if (createRTPitcher(&pitcher, rate, 2) != kStatusOk)
         {
             state.SkipWithError("no pitcher");
-            return;
+            break;
         }
         benchmark::DoNotOptimize(pitcher);
         state.PauseTiming();
-        destroyObject(&pitcher);
+        destroyObject(&previous);
+        previous = pitcher;
         state.ResumeTiming();
     }
+    destroyObject(&previous);
 }
 } // namespace
 
