@@ -24,7 +24,11 @@ constexpr float kMeasureSumStart = 1.0e-24f;
 // Compresses the centroid: a centroid at half the cutoff bin already splits
 // at the cutoff bin.
 constexpr float kSplitExponent = 0.3f;
-constexpr double kHighBandFloor = 1.0e-12;
+// The smallest float not below 1e-12: a float's magnitude is below one exactly
+// when it is below the other, and the comparison stays in float lanes.
+constexpr float kHighBandFloor = 0x1.19799ap-40f;
+static_assert(static_cast<double>(kHighBandFloor) >= 1.0e-12 && static_cast<double>(0x1.197998p-40f) < 1.0e-12,
+              "the floor is the float next above 1e-12");
 constexpr int kMaxRampBins = 8;
 
 bool isValidFrameSize(int frameSize)
@@ -222,8 +226,10 @@ void CFFTSplit::processFrame(int channel, const float* input)
     clearBelow(m_lastSplitBin);
     m_fft->inverse(m_frame, m_frame);
     for (int j = 0; j < m_frameSize; ++j)
-        if (std::fabs(static_cast<double>(m_frame[j])) < kHighBandFloor)
-            m_frame[j] = 0.0f;
+    {
+        const float value = m_frame[j];
+        m_frame[j] = std::fabs(value) < kHighBandFloor ? 0.0f : value;
+    }
     table.vnlfMul(m_frame, m_window, m_frameSize);
     table.vnlfAdd(m_highBand[channel], m_frame, m_frameSize);
     table.vnlfSub(m_lowBand[channel], m_highBand[channel], m_hop);
