@@ -41,10 +41,10 @@ void CvnlfCcf_If::calcCcf(float* out, const float* x, const float* y, const int 
     const VnlfFunctionTable& t = vnlfFunctionTable;
     float* const bx = buffers[0];
     float* const by = buffers[1];
-    t.vnlfSetZero(bx, fftSize);
-    t.vnlfSetZero(by, fftSize);
     std::copy(x, x + l0, bx);
     std::copy(y, y + l1, by);
+    t.vnlfSetZero(bx + l0, fftSize - l0);
+    t.vnlfSetZero(by + l1, fftSize - l1);
     float s0 = 0.0f;
     float s1 = 0.0f;
     if (normalise != 0)

@@ -1,6 +1,7 @@
 #include "engine/orchestrator/ClumoraProDirect.h"
 
 #include "engine/RateBand.h"
+#include "engine/orchestrator/ChannelInterleave.h"
 #include "engine/marks/CPitchMarks.h"
 #include "engine/psola_analysis/CPSOLAAnalysisIf.h"
 #include "engine/psola_synthesis/CPSOLASynthesisIf.h"
@@ -330,13 +331,7 @@ int ClumoraProDirect::processStep()
 
 int ClumoraProDirect::pullOutput(float** out)
 {
-    for (int c = 0; c < m_channels; ++c)
-    {
-        const float* source = m_interleaved + c;
-        float* const target = out[c];
-        for (int i = 0; i < m_producedFrames; ++i)
-            target[i] = source[frameOffset(i, m_channels)];
-    }
+    deinterleaveChannels(m_interleaved, m_channels, m_producedFrames, out);
     if (m_leadInPending && m_leadLength <= m_producedFrames)
     {
         crossfadeLeadIn(out);
@@ -526,14 +521,8 @@ void ClumoraProDirect::sumBands(float* dst) const
 {
     // The upper band joins once the core's output has reached the stream.
     const bool withHighBand = m_corePosition >= -static_cast<double>(m_frameSize);
-    for (int c = 0; c < m_channels; ++c)
-    {
-        const float* const low = m_lowBand[c];
-        const float* const high = m_highBand[c];
-        float* out = dst + c;
-        for (int i = 0; i < m_blockFrames; ++i)
-            out[frameOffset(i, m_channels)] = withHighBand ? low[i] + high[i] : low[i];
-    }
+    const float* const* high = withHighBand ? static_cast<float**>(m_highBand) : nullptr;
+    interleaveChannels(m_lowBand, high, m_channels, m_blockFrames, dst);
 }
 
 // ---------------------------------------------------------------------------

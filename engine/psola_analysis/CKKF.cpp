@@ -35,9 +35,7 @@ VnlStatus CKKF::init(int length)
 
 void CKKF::compute(const float* x, const float* y, int lengthX, int lengthY)
 {
-    const std::size_t bytes = static_cast<std::size_t>(m_length) * sizeof(float);
-    std::memset(m_inputX, 0, bytes);
-    std::memset(m_inputY, 0, bytes);
+    // The correlator pads what it reads, the first lengthX and lengthY samples.
     std::memcpy(m_inputX, x, static_cast<std::size_t>(lengthX) * sizeof(float));
     std::memcpy(m_inputY, y, static_cast<std::size_t>(lengthY) * sizeof(float));
     m_overlap = std::min(lengthX, lengthY);

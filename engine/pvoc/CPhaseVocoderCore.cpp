@@ -187,15 +187,18 @@ void CPhaseVocoderCore::buildExpectedAdvance()
 // energy of every frame is tracked as it is added, so that each output
 // sample is divided by exactly the energy that reached it, across changes of
 // hop and window too.
+//
+// Offset by offset rather than sample by sample, so that the inner loop runs
+// over contiguous samples; each sample still sums its terms in ascending order.
 void CPhaseVocoderCore::primeOverlapEnergy()
 {
     const int n = m_fftSize;
-    for (int i = 0; i < n; ++i)
+    std::fill_n(m_overlapEnergy.data(), n, 0.0f);
+    for (int offset = m_normHop; offset < n; offset += m_normHop)
     {
-        float energy = 0.0f;
-        for (int j = i + m_normHop; j < n; j += m_normHop)
-            energy += m_window[j] * m_window[j];
-        m_overlapEnergy[i] = energy;
+        const float* window = m_window + offset;
+        for (int i = 0; i < n - offset; ++i)
+            m_overlapEnergy[i] += window[i] * window[i];
     }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/VnlfFunctionTable.h"
 #include "foundation/VnlfMemHooks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -161,20 +162,57 @@ int CResampleFloat::listAudibleChannels(const CallPlan& plan)
     long long start = 0;
     long long count = 0;
     tapRegion(plan, &start, &count);
+    std::uint32_t bits[kJointChannels] = {};
+    const bool joint = m_channels % 4 == 0 && m_channels <= kJointChannels;
+    if (joint)
+        orChannelBits(start, count, bits);
     int audible = 0;
     int silent = m_channels;
     for (int c = 0; c < m_channels; ++c)
-        m_order[isSilent(start + c, count) ? --silent : audible++] = c;
+    {
+        const bool quiet = joint ? bits[c] == 0 : isSilent(start + c, count);
+        m_order[quiet ? --silent : audible++] = c;
+    }
     return audible;
 }
 
+// Per channel, the OR of the bits of its samples among count from start (a
+// frame's first sample): four channels to a vector, all in one pass, where a
+// scan per channel would stride through the frames once for each.
+void CResampleFloat::orChannelBits(long long start, long long count, std::uint32_t* bits) const
+{
+    typedef std::uint32_t Words __attribute__((vector_size(4 * sizeof(std::uint32_t))));
+    Words any[kJointChannels / 4] = {};
+    const int groups = m_channels / 4;
+    for (long long i = start; i < start + count; i += m_channels)
+        for (int g = 0; g < groups; ++g)
+        {
+            Words words;
+            std::memcpy(&words, m_frames + i + 4 * g, sizeof words);
+            any[g] |= words;
+        }
+    for (int g = 0; g < groups; ++g)
+        for (int k = 0; k < 4; ++k)
+            bits[4 * g + k] = any[g][k];
+}
+
 // Whether every count / channels-th sample from start is +0.0, bit for bit.
+// Tests in runs of 16 to stop early on signal without a branch per sample.
 bool CResampleFloat::isSilent(long long start, long long count) const
 {
-    for (long long i = start; i < start + count; i += m_channels)
+    constexpr long long kRun = 16;
+    const long long end = start + count;
+    const long long stride = m_channels;
+    for (long long i = start; i < end;)
     {
+        const long long runEnd = std::min(end, i + kRun * stride);
         std::uint32_t bits = 0;
-        std::memcpy(&bits, m_frames + i, sizeof bits);
+        for (; i < runEnd; i += stride)
+        {
+            std::uint32_t entry = 0;
+            std::memcpy(&entry, m_frames + i, sizeof entry);
+            bits |= entry;
+        }
         if (bits != 0)
             return false;
     }

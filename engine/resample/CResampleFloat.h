@@ -3,6 +3,8 @@
 #include "engine/resample/CResampleBase.h"
 #include "foundation/CTArray.h"
 
+#include <cstdint>
+
 // The sinc converter for 32-bit float samples.
 class CResampleFloat final : public CResampleBase
 {
@@ -36,6 +38,9 @@ private:
     // returns their count.
     int listAudibleChannels(const CallPlan& plan);
     bool isSilent(long long start, long long count) const;
+    // Channel counts up to this, in multiples of four, are tested for silence together.
+    static constexpr int kJointChannels = 48;
+    void orChannelBits(long long start, long long count, std::uint32_t* bits) const;
     void zeroSilentChannels(float* out, int frames, int audible) const;
 
     CTArray<float> m_imp;

@@ -22,7 +22,11 @@ constexpr float kMeasureSumStart = 1.0e-24f;
 // Compresses the centroid: a centroid at half the cutoff bin already splits
 // at the cutoff bin.
 constexpr float kSplitExponent = 0.3f;
-constexpr double kHighBandFloor = 1.0e-12;
+// The smallest float not below 1e-12: a float's magnitude is below one exactly
+// when it is below the other, and the comparison stays in float lanes.
+constexpr float kHighBandFloor = 0x1.19799ap-40f;
+static_assert(static_cast<double>(kHighBandFloor) >= 1.0e-12 && static_cast<double>(0x1.197998p-40f) < 1.0e-12,
+              "the floor is the float next above 1e-12");
 constexpr int kMaxRampBins = 8;
 
 bool isValidFrameSize(int frameSize)
@@ -143,7 +147,7 @@ int CFFTSplit::processCompleteFrames(float** lowOut, float** highOut, int writte
 // hands out a hop of +0.0 in both bands.
 void CFFTSplit::runFrame(int channel, const float* input, float* lowOut, float* highOut)
 {
-    const bool silentInput = isPositiveZero(input, m_frameSize);
+    const bool silentInput = silentFrame(channel, input);
     if (silentInput && m_quiet[channel])
     {
         m_lastSplitBin = splitBinFor(kMeasureSumStart, kMeasureSumStart);
@@ -155,6 +159,16 @@ void CFFTSplit::runFrame(int channel, const float* input, float* lowOut, float* 
     emitHop(channel, lowOut, highOut);
     m_quiet[channel] = silentInput && isPositiveZero(m_lowBand[channel], m_hop) &&
                        isPositiveZero(m_highBand[channel], m_hop);
+}
+
+// A frame's first half is the previous frame's second half: when that was
+// +0.0, only the second half is scanned.
+bool CFFTSplit::silentFrame(int channel, const float* input)
+{
+    const bool silentTail = isPositiveZero(input + m_hop, m_frameSize - m_hop);
+    const bool silent = silentTail && (m_tailSilent[channel] || isPositiveZero(input, m_hop));
+    m_tailSilent[channel] = silentTail;
+    return silent;
 }
 
 // Keeps the zero tail behind the fill level, so that advancing it appends
@@ -195,8 +209,10 @@ void CFFTSplit::processFrame(int channel, const float* input)
     clearBelow(m_lastSplitBin);
     m_fft->inverse(m_frame, m_frame);
     for (int j = 0; j < m_frameSize; ++j)
-        if (std::fabs(static_cast<double>(m_frame[j])) < kHighBandFloor)
-            m_frame[j] = 0.0f;
+    {
+        const float value = m_frame[j];
+        m_frame[j] = std::fabs(value) < kHighBandFloor ? 0.0f : value;
+    }
     table.vnlfMul(m_frame, m_window, m_frameSize);
     table.vnlfAdd(m_highBand[channel], m_frame, m_frameSize);
     table.vnlfSub(m_lowBand[channel], m_highBand[channel], m_hop);
@@ -309,6 +325,7 @@ void CFFTSplit::reset()
     }
     table.vnlfSetZero(m_frame, m_frameSize);
     std::fill_n(m_quiet, m_channels, true);
+    std::fill_n(m_tailSilent, m_channels, false);
     m_inputFill = m_hop;
     setWarpFactor(1.0f);
 }

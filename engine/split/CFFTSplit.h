@@ -61,6 +61,7 @@ private:
     int processCompleteFrames(float** lowOut, float** highOut, int written);
     void consumeInput(int frames);
     void runFrame(int channel, const float* input, float* lowOut, float* highOut);
+    bool silentFrame(int channel, const float* input);
     void processFrame(int channel, const float* input);
     void warpFrame();
     void setWarpFactor(float factor);
@@ -83,6 +84,8 @@ private:
     int m_lastSplitBin = 0;
     // The channel's overlap-add buffers hold +0.0 only.
     bool m_quiet[kMaxChannels] = {};
+    // The second half of the channel's last frame held +0.0 only.
+    bool m_tailSilent[kMaxChannels] = {};
     CTArray<float> m_input[kMaxChannels];
     CTArray<float> m_lowBand[kMaxChannels];
     CTArray<float> m_highBand[kMaxChannels];

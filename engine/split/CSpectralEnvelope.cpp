@@ -1,6 +1,7 @@
 #include "engine/split/CSpectralEnvelope.h"
 
 #include "engine/PowerOfTwo.h"
+#include "engine/split/SmoothingKernels.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
 
@@ -69,16 +70,22 @@ void CSpectralEnvelope::compute(float* magnitudes, float* envelope)
     mirrorLogSpectrum(magnitudes);
     table.vnlfSetZero(m_previousCepstrum, m_length);
 
+    // The level may change between calls: the kernels follow the table's.
+    const SmoothingKernels* kernels = smoothingKernelsFor(vnlfGetLevel());
     const float inverseLength = 1.0f / static_cast<float>(m_length);
     float excess = kStartExcess;
     m_lastIterations = 0;
     while (excess > m_threshold && m_lastIterations < m_maxIterations)
     {
-        excess = smoothingPass(magnitudes, envelope, inverseLength);
+        excess = kernels != nullptr ? fusedSmoothingPass(*kernels, magnitudes, envelope, inverseLength)
+                                    : smoothingPass(magnitudes, envelope, inverseLength);
         ++m_lastIterations;
     }
     table.vnlfExp(envelope, m_length / 2);
-    spreadToPackedPairs(envelope);
+    if (kernels != nullptr)
+        kernels->spreadToPairs(envelope, m_length / 2);
+    else
+        spreadToPackedPairs(envelope);
 }
 
 // An even sequence, so that its cepstrum is real.
@@ -112,6 +119,16 @@ float CSpectralEnvelope::smoothingPass(float* logSpectrum, float* smoothed, floa
     int index = 0;
     table.vnlfFindMax(m_cepstrum, &excess, &index, m_length);
     return excess;
+}
+
+// The same pass in two walks over the arrays.
+float CSpectralEnvelope::fusedSmoothingPass(const SmoothingKernels& kernels, float* logSpectrum, float* smoothed,
+                                            float inverseLength)
+{
+    m_fft->forward(m_cepstrum, logSpectrum);
+    kernels.blendCepstrum(m_cepstrum, m_previousCepstrum, m_lifter, m_length);
+    m_fft->inverse(smoothed, m_cepstrum);
+    return kernels.raiseToCurve(logSpectrum, smoothed, inverseLength, m_length);
 }
 
 // Bin k of the first N/2 entries goes to entries 2k and 2k+1; walking down

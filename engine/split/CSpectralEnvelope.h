@@ -5,6 +5,7 @@
 #include "foundation/VnlStatus.h"
 
 class CvnlfFFT_If;
+struct SmoothingKernels;
 
 // Spectral envelope of one frame by iterative cepstral smoothing: the liftered
 // log spectrum is raised pass after pass until it lies nowhere more than
@@ -36,6 +37,7 @@ public:
 private:
     void mirrorLogSpectrum(float* logSpectrum) const;
     float smoothingPass(float* logSpectrum, float* smoothed, float inverseLength);
+    float fusedSmoothingPass(const SmoothingKernels& kernels, float* logSpectrum, float* smoothed, float inverseLength);
     void spreadToPackedPairs(float* envelope) const;
 
     const int m_length;

@@ -232,6 +232,53 @@ TEST(Resampler, AnySplitOfTheInputGivesTheOutputOfOneLongCall)
     }
 }
 
+// Hosts hand over more channels than they use: a silent channel comes out as
+// +0.0 and every other one exactly as it does on its own, whichever channels
+// sound, with -0.0 and a lone tiny sample counting as sound.
+TEST(Resampler, EachChannelAmongSilentOnesComesOutAsItDoesAlone)
+{
+    const int frames = 3000;
+    const std::vector<float> tone = SineFit::tone(frames, 0.013, 0.7);
+    struct Case
+    {
+        int channels;
+        std::vector<int> voiced;
+    };
+    const Case cases[] = {{3, {1}}, {4, {0}}, {4, {3}}, {8, {0, 1}}, {8, {2, 7}}, {12, {5}}, {12, {}}};
+    for (const Case& c : cases)
+        for (const float inPerOut : {1.5f, 0.75f})
+        {
+            std::vector<std::vector<float>> channels(static_cast<std::size_t>(c.channels), std::vector<float>(frames, 0.0f));
+            for (const int v : c.voiced)
+                channels[v] = tone;
+            // The channel after the last voiced one holds -0.0, the one after that a single tiny sample late on.
+            const int negativeZero = c.voiced.empty() ? -1 : (c.voiced.back() + 1) % c.channels;
+            const int tiny = c.voiced.empty() ? -1 : (c.voiced.back() + 2) % c.channels;
+            if (negativeZero >= 0 && std::find(c.voiced.begin(), c.voiced.end(), negativeZero) == c.voiced.end())
+                std::fill(channels[negativeZero].begin(), channels[negativeZero].end(), -0.0f);
+            if (tiny >= 0 && std::find(c.voiced.begin(), c.voiced.end(), tiny) == c.voiced.end() && tiny != negativeZero)
+                channels[tiny][2 * frames / 3] = 1.0e-30f;
+            std::vector<float> interleaved(static_cast<std::size_t>(c.channels * frames));
+            for (int i = 0; i < frames; ++i)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    interleaved[static_cast<std::size_t>(i * c.channels + ch)] = channels[ch][i];
+            const Resampler together = makeResampler(c.channels);
+            const std::vector<float> out = runSplit(together.get(), interleaved, c.channels, inPerOut, {512});
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                const Resampler alone = makeResampler(1);
+                const std::vector<float> expected = runSplit(alone.get(), channels[ch], 1, inPerOut, {512});
+                ASSERT_EQ(out.size(), expected.size() * c.channels);
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                {
+                    const float got = out[i * c.channels + ch];
+                    ASSERT_EQ(std::signbit(got), std::signbit(expected[i])) << c.channels << " channels, channel " << ch << ", frame " << i;
+                    ASSERT_EQ(got, expected[i]) << c.channels << " channels, channel " << ch << ", frame " << i;
+                }
+            }
+        }
+}
+
 TEST(Resampler, ShortFirstCallsWaitForTheLookAhead)
 {
     const Resampler r = makeResampler(1, 1024);
