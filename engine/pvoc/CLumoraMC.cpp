@@ -91,6 +91,7 @@ VnlStatus CLumoraMC::initialise()
         createPhaseVocoderCore(&m_core);
         if (m_core->initialise(m_fftSize, m_outputHop, m_inputHop, m_outputHop, kOversampling, m_channels) != kStatusOk)
             return kStatusOutOfMemory;
+        m_core->setReferenceAnalysedOnly(m_channels - m_callerChannels == 1);
     }
     catch (const std::bad_alloc&)
     {

@@ -491,7 +491,11 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     float* overlap = m_channel[c].overlap;
     float* tail = m_work + m_fftLength - half;
     if (c == 0)
+    {
         advanceOverlapEnergy();
+        if (m_referenceAnalysedOnly)
+            return;
+    }
     m_fft->inverse(m_work, m_channel[c].synthSpectrum);
     fn.vnlfMulScalar(m_work, 0.5f, m_fftLength);
     fn.vnlfMul(tail, m_window, half);

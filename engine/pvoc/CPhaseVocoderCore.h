@@ -42,6 +42,11 @@ public:
     // Band limit: bins from `bin` up are not resynthesised (clamped to 0 .. G).
     void setMaxBin(int bin);
 
+    // The reference channel only leads the others' phases (the added mean of
+    // three or more channels): its frames are analysed, never resynthesised,
+    // and stage 4 leaves its output alone.
+    void setReferenceAnalysedOnly(bool on) { m_referenceAnalysedOnly = on; }
+
     // index >= 0 runs stage index % 5 of channel index / 5; -1 - c primes
     // channel c (reads a hop without analysing it). Stage 0 reads inputHop
     // samples from input[c], stage 4 writes outputHop samples to output[c].
@@ -99,6 +104,7 @@ private:
     void synthesise(int c, float* output);
 
     int m_frameCount = 0;
+    bool m_referenceAnalysedOnly = false;
     // Frames analysed since the stream started, counted up to 3.
     int m_streamFrames = 0;
     int m_fftSize = 0;
