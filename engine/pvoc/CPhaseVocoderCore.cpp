@@ -448,19 +448,30 @@ void CPhaseVocoderCore::setRotation(int bin)
 
 void CPhaseVocoderCore::rotateRegions(int c)
 {
+    if (c == 0)
+        keepSynthesisPhases();
+    if (c != 0 || !m_referenceAnalysedOnly)
+        rotateSpectrum(c);
+    if (c == 0)
+        copyFloats(m_referencePhase, m_phase, m_halfLength);
+}
+
+// The synthesis phase is accumulated frame after frame: a non-finite frame
+// restarts it instead of staying in it for good.
+void CPhaseVocoderCore::keepSynthesisPhases()
+{
+    for (int k = 1; k < m_maxBin; ++k)
+    {
+        const float phase = m_rotation[m_regionPeak[k]] + m_phase[k];
+        m_referenceSynthesisPhase[k] = std::isfinite(phase) ? phase : 0.0f;
+    }
+}
+
+void CPhaseVocoderCore::rotateSpectrum(int c)
+{
     const float* spectrum = m_channel[c].spectrum;
     float* synth = m_channel[c].synthSpectrum;
     const int g = m_halfLength;
-    if (c == 0)
-    {
-        // The synthesis phase is accumulated frame after frame: a non-finite
-        // frame restarts it instead of staying in it for good.
-        for (int k = 1; k < m_maxBin; ++k)
-        {
-            const float phase = m_rotation[m_regionPeak[k]] + m_phase[k];
-            m_referenceSynthesisPhase[k] = std::isfinite(phase) ? phase : 0.0f;
-        }
-    }
     for (int k = 1; k < m_maxBin; ++k)
     {
         const int r = m_regionPeak[k];
@@ -479,8 +490,6 @@ void CPhaseVocoderCore::rotateRegions(int c)
     // above any band limit.
     synth[0] = 2.0f * m_magnitude[0] * std::cos(m_phase[0]);
     synth[1] = m_maxBin >= g ? 2.0f * m_magnitude[g] * std::cos(m_phase[g]) : 0.0f;
-    if (c == 0)
-        copyFloats(m_referencePhase, m_phase, g);
 }
 
 void CPhaseVocoderCore::synthesise(int c, float* output)

@@ -101,6 +101,8 @@ private:
     void followReferencePeaks();
     void setRotation(int bin);
     void rotateRegions(int c);
+    void keepSynthesisPhases();
+    void rotateSpectrum(int c);
     void synthesise(int c, float* output);
 
     int m_frameCount = 0;
