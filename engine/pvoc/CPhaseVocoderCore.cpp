@@ -316,6 +316,8 @@ void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
     copyFloats(frame + n - m_inputHop, input, m_inputHop);
     if (priming)
         return;
+    if (c == 0)
+        measureSignalSpan(frame);
     float* tail = m_work + m_fftLength - half;
     if (m_fftLength > n)
         fn.vnlfSetZero(m_work + half, m_fftLength - n);
@@ -325,6 +327,23 @@ void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
     fn.vnlfMul(tail, m_window, half);
     m_fft->forward(m_channel[c].spectrum, m_work);
     fn.vnlfMulScalar(m_channel[c].spectrum, 1.0f / static_cast<float>(m_halfLength), m_fftLength);
+}
+
+// Digital silence on either side of the signal in the reference's frame.
+void CPhaseVocoderCore::measureSignalSpan(const float* frame)
+{
+    const int n = m_fftSize;
+    int first = 0;
+    while (first < n && frame[first] == 0.0f)
+        ++first;
+    int end = n;
+    while (end > first && frame[end - 1] == 0.0f)
+        --end;
+    std::swap(m_spanBias, m_previousSpanBias);
+    if (first == n)
+        m_spanBias.measure(m_window, n, 0, n);
+    else
+        m_spanBias.measure(m_window, n, first, end);
 }
 
 void CPhaseVocoderCore::measurePhases(int c)
@@ -418,7 +437,8 @@ void CPhaseVocoderCore::lockReferencePeaks(float propagationRatio)
         const int k = m_peaks[j];
         if (m_resetFlag[j] < 0.0f)
         {
-            m_peakPhase[k] = wrapPhase(propagationRatio * m_advance[k] + synthesisPhase[k]);
+            m_peakPhase[k] = wrapPhase(propagationRatio * m_advance[k] + synthesisPhase[k] +
+                                       spanCorrection(k, propagationRatio));
         }
         else
         {
@@ -427,6 +447,40 @@ void CPhaseVocoderCore::lockReferencePeaks(float propagationRatio)
         }
         setRotation(k);
     }
+}
+
+// A frame only partly filled by a note measures its partials' phases with a
+// bias, and the stretch would scale the bias's change from frame to frame
+// along with the true advance: the note's first and last frames would then be
+// resynthesised out of step with the rest, audibly off pitch while the window
+// fills. Keeps the bias's change at its own size instead.
+float CPhaseVocoderCore::spanCorrection(int bin, float propagationRatio) const
+{
+    if (!m_spanBias.truncated() && !m_previousSpanBias.truncated())
+        return 0.0f;
+    const double offset = binOffset(bin);
+    const double change = m_spanBias.phase(offset) - m_previousSpanBias.phase(offset);
+    return static_cast<float>((1.0 - static_cast<double>(propagationRatio)) * change);
+}
+
+// The partial's offset from the bin centre, radians per sample, from the
+// magnitudes around its peak: they stay symmetric about the partial however
+// the window is cut, where its phases do not.
+double CPhaseVocoderCore::binOffset(int bin) const
+{
+    const float below = m_magnitude[bin - 1];
+    const float centre = m_magnitude[bin];
+    const float above = m_magnitude[bin + 1];
+    if (!(below > 0.0f && centre > 0.0f && above > 0.0f))
+        return 0.0;
+    const double a = std::log(static_cast<double>(below));
+    const double b = std::log(static_cast<double>(centre));
+    const double c = std::log(static_cast<double>(above));
+    const double curvature = a - 2.0 * b + c;
+    if (!(curvature < 0.0))
+        return 0.0;
+    const double bins = std::clamp(0.5 * (a - c) / curvature, -1.0, 1.0);
+    return static_cast<double>(kTwoPi) * bins / static_cast<double>(m_fftLength);
 }
 
 void CPhaseVocoderCore::followReferencePeaks()
@@ -526,6 +580,8 @@ VnlStatus CPhaseVocoderCore::reset()
     m_propagationRatio = 1.0f;
     m_propagationInputHop = 0;
     m_streamFrames = 0;
+    m_spanBias = CWindowSpanBias{};
+    m_previousSpanBias = CWindowSpanBias{};
     m_maxBin = g;
     for (int c = 0; c < m_channels; ++c)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/pvoc/CWindowSpanBias.h"
 #include "foundation/CTArray.h"
 #include "foundation/VnlStatus.h"
 
@@ -91,6 +92,7 @@ private:
     bool skipsHop(int c, const float* input) const;
     void skipStage(int c, float* output, int stage);
     void analyse(int c, const float* input, bool priming);
+    void measureSignalSpan(const float* frame);
     void measurePhases(int c);
     void pickPeaks();
     float currentPropagationRatio() const;
@@ -98,6 +100,8 @@ private:
     float regionChange(int j, const float* compare) const;
     bool measuresDc(int bin) const;
     void lockReferencePeaks(float propagationRatio);
+    float spanCorrection(int bin, float propagationRatio) const;
+    double binOffset(int bin) const;
     void followReferencePeaks();
     void setRotation(int bin);
     void rotateRegions(int c);
@@ -140,6 +144,10 @@ private:
     CTArray<float> m_referenceSynthesisPhase;
     CTArray<float> m_resetFlag;
     CTArray<float> m_changeRatio;
+    // Which part of the reference's window held signal, this frame and the
+    // one before.
+    CWindowSpanBias m_spanBias;
+    CWindowSpanBias m_previousSpanBias;
     float m_propagationRatio = 1.0f;
     int m_propagationInputHop = 0;
     float m_ratio = 1.0f;

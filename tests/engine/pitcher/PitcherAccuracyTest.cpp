@@ -191,7 +191,7 @@ void expectEverySemitoneShiftedExactly(const MeasuredTone& tone)
         const std::vector<float> out = runPitcher(*p.pitcher, {harmonicTone(tone.f0, tone.vowel, latency + kRate)}, {512})[0];
         const double f0 = tone.f0 * pitch;
         SCOPED_TRACE(testing::Message() << "by " << n << " semitones");
-        EXPECT_NEAR(centsOff(out, latency, kRate / 20, f0, tone.harmonic), 0.0, 1.25) << "first 50 ms";
+        EXPECT_NEAR(centsOff(out, latency, kRate / 20, f0, tone.harmonic), 0.0, 0.5) << "first 50 ms";
         EXPECT_NEAR(centsOff(out, latency + 8192, kRate / 20, f0, tone.harmonic), 0.0, 1.0) << "50 ms after two windows";
         EXPECT_NEAR(centsOff(out, latency + kRate / 4, 16384, f0, tone.harmonic), 0.0, 0.5) << "later";
         EXPECT_NEAR(upperCentsOff(out, latency + kRate / 4, 32768, f0, tone.upperHarmonic), 0.0, 0.5) << "upper band";

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+
+// A frame that holds signal over only part of its window (a note that starts
+// or stops in digital silence) measures a partial's phase with a bias: the arg
+// of the window over that span, turned by the partial's offset from its bin
+// centre. Weighted moments of the span give it for any offset without a walk
+// over the window per partial.
+class CWindowSpanBias
+{
+public:
+    // The span [first, end) of a window of `length` samples centred at
+    // length / 2; a span that covers the window has no bias.
+    void measure(const float* window, int length, int first, int end);
+
+    bool truncated() const { return m_truncated; }
+
+    // Phase bias, radians, of a partial `offset` radians per sample above its
+    // bin centre; 0 when the span is the whole window.
+    double phase(double offset) const;
+
+private:
+    // Enough terms of the exponential's series for offsets up to a bin.
+    static constexpr int kTerms = 24;
+
+    std::array<double, kTerms> m_moments{};
+    double m_halfLength = 0.0;
+    bool m_truncated = false;
+};
