@@ -381,7 +381,8 @@ void CPhaseVocoderCore::measurePhases(int c)
 void CPhaseVocoderCore::pickPeaks()
 {
     CPhaseVocoderPeaks picker(m_regionPeak, m_peaks, m_peakScratch, m_fftLength);
-    m_peakCount = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
+    m_peakCount = m_spanBias.noteStarts() ? picker.pickByMagnitude(m_magnitude, m_maxBin)
+                                          : picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
     ++m_frameCount;
     m_streamFrames = std::min(m_streamFrames + 1, 3);
 }

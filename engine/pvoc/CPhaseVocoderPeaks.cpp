@@ -18,6 +18,32 @@ CPhaseVocoderPeaks::CPhaseVocoderPeaks(int* regionPeak, int* peaks, int* peakScr
 int CPhaseVocoderPeaks::pick(const float* magnitude, const float* advance, int inputHop, int maxBin)
 {
     estimateFrequencies(advance, inputHop, maxBin);
+    return pickFromEstimates(magnitude, maxBin);
+}
+
+int CPhaseVocoderPeaks::pickByMagnitude(const float* magnitude, int maxBin)
+{
+    climbMagnitudes(magnitude, maxBin);
+    return pickFromEstimates(magnitude, maxBin);
+}
+
+// A bin below a higher neighbour above takes that neighbour's top, else one
+// below a higher neighbour below. Bin 1 never climbs down to DC, and the top
+// of the band, which closes every peak list, stays its own.
+void CPhaseVocoderPeaks::climbMagnitudes(const float* magnitude, int maxBin)
+{
+    const auto climbsUp = [&](int k) { return k + 1 < maxBin && magnitude[k + 1] > magnitude[k]; };
+    for (int k = maxBin - 1; k >= 0; --k)
+        m_regionPeak[k] = climbsUp(k) ? m_regionPeak[k + 1] : k;
+    for (int k = 2; k < maxBin - 1; ++k)
+    {
+        if (!climbsUp(k) && magnitude[k - 1] > magnitude[k])
+            m_regionPeak[k] = m_regionPeak[k - 1];
+    }
+}
+
+int CPhaseVocoderPeaks::pickFromEstimates(const float* magnitude, int maxBin)
+{
     const int candidateCount = findCandidates(maxBin);
     const int peakCount = finishList(selectPeaks(magnitude, candidateCount, maxBin), candidateCount, maxBin);
     assignRegions(peakCount, maxBin);

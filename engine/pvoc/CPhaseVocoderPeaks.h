@@ -1,7 +1,8 @@
 #pragma once
 
 // Spectral peaks of one frame, found by the instantaneous frequency of its
-// bins, and the region of bins that each peak locks. Works on three index
+// bins (or, while a note fills the window, by their magnitudes), and the
+// region of bins that each peak locks. Works on three index
 // arrays of G = fftLength/2 entries that the caller owns:
 // - regionPeak: per bin, its frequency estimate in bins, then the peak bin of
 //   its region (defined for bins below maxBin);
@@ -17,9 +18,15 @@ public:
     // 0 .. G. Returns the peak count (at least 1); the list in peaks ends with
     // maxBin - 1 (bin 0 when maxBin is 0).
     int pick(const float* magnitude, const float* advance, int inputHop, int maxBin);
+    // The same with every bin's estimate the top of the magnitude hill it lies
+    // on: the phases of a frame that a note only partly fills point its bins
+    // at the wrong partials.
+    int pickByMagnitude(const float* magnitude, int maxBin);
 
 private:
     void estimateFrequencies(const float* advance, int inputHop, int maxBin);
+    void climbMagnitudes(const float* magnitude, int maxBin);
+    int pickFromEstimates(const float* magnitude, int maxBin);
     int findCandidates(int maxBin);
     int selectPeaks(const float* magnitude, int candidateCount, int maxBin);
     int takeLowAndSecond(const float* magnitude, int candidateCount, int& count);

@@ -7,6 +7,7 @@
 void CWindowSpanBias::measure(const float* window, int length, int first, int end)
 {
     m_truncated = first > 0 || end < length;
+    m_noteStarts = first > 0 && end == length;
     if (!m_truncated)
         return;
     m_halfLength = 0.5 * static_cast<double>(length);

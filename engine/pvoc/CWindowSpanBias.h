@@ -16,6 +16,11 @@ public:
 
     bool truncated() const { return m_truncated; }
 
+    // Silence before the signal and signal up to the window's end: a note
+    // that started inside the window, its partials not yet measured apart by
+    // their phases.
+    bool noteStarts() const { return m_noteStarts; }
+
     // Phase bias, radians, of a partial `offset` radians per sample above its
     // bin centre; 0 when the span is the whole window.
     double phase(double offset) const;
@@ -27,4 +32,5 @@ private:
     std::array<double, kTerms> m_moments{};
     double m_halfLength = 0.0;
     bool m_truncated = false;
+    bool m_noteStarts = false;
 };

@@ -56,6 +56,25 @@ protected:
         return std::vector<int>(m_peaks.begin(), m_peaks.begin() + count);
     }
 
+    // The frame's own magnitudes decide: a falling floor with smooth hills.
+    std::vector<int> pickByMagnitude(std::initializer_list<int> hills, int maxBin)
+    {
+        const int g = m_fftLength / 2;
+        for (int k = 0; k <= g; ++k)
+        {
+            float m = 0.001f / static_cast<float>(k + 1);
+            for (const int c : hills)
+                m += std::exp(-static_cast<float>((k - c) * (k - c)) / 8.0f);
+            m_magnitude[static_cast<std::size_t>(k)] = m;
+        }
+        m_region.assign(static_cast<std::size_t>(g), -1);
+        m_peaks.assign(static_cast<std::size_t>(g), -1);
+        m_scratch.assign(static_cast<std::size_t>(g), -1);
+        CPhaseVocoderPeaks picker(m_region.data(), m_peaks.data(), m_scratch.data(), m_fftLength);
+        const int count = picker.pickByMagnitude(m_magnitude.data(), maxBin);
+        return std::vector<int>(m_peaks.begin(), m_peaks.begin() + count);
+    }
+
     int region(int bin) const { return m_region[static_cast<std::size_t>(bin)]; }
 
     // Bin 1 has no bin below it that could point past it, so it is always a candidate.
@@ -165,4 +184,16 @@ TEST_F(PeakFrame, UnmeasurableBinCountsAsItsOwnCentre)
     const int count = picker.pick(m_magnitude.data(), advance.data(), 512, g);
     EXPECT_EQ(peaks[static_cast<std::size_t>(count - 1)], g - 1);
     EXPECT_EQ(region[600], 300);
+}
+
+// While a note fills the window its phases say little; each bin then belongs
+// to the top of the magnitude hill it lies on.
+TEST_F(PeakFrame, MagnitudeHillsLockTheirBins)
+{
+    build(4096, 512, {});
+    EXPECT_EQ(pickByMagnitude({100, 300}, 2048), firstBinThen({100, 300, 2047}));
+    EXPECT_EQ(region(94), 100);
+    EXPECT_EQ(region(106), 100);
+    EXPECT_EQ(region(296), 300);
+    EXPECT_EQ(region(40), 1) << "the falling floor climbs down to the first bin";
 }
