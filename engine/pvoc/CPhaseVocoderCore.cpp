@@ -395,8 +395,13 @@ void CPhaseVocoderCore::decideTransients(float propagationRatio)
     // The first analysed frame is centred on the stream's first sample; the
     // frame before it was never measured, and against its zeros the second
     // frame would restart every peak again half a window into a note that
-    // starts the stream, out of step with the first.
-    const bool recent = (propagationRatio > 1.0f && m_inputHop == m_fftSize / 4) || m_streamFrames == 2;
+    // starts the stream, out of step with the first. The same holds for every
+    // frame after one that a note began to fill out of silence: against the
+    // older frame, which held less of the note or none, the note would
+    // restart hop after hop while the window fills, each restart out of step
+    // with the stretch.
+    const bool recent = (propagationRatio > 1.0f && m_inputHop == m_fftSize / 4) || m_streamFrames == 2 ||
+                        m_previousSpanBias.noteStarts();
     const float* compare = recent ? m_previousMagnitude : m_olderMagnitude;
     for (int j = 0; j < m_peakCount; ++j)
     {

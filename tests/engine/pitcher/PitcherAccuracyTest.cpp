@@ -328,8 +328,9 @@ TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
         int rate;
         double frequency;
         double tolerance;
-    } bands[] = {{kRate, 100.0, 24.0},  {kRate, 300.0, 16.0},  {kRate, 1000.0, 16.0},
-                 {kRate, 3000.0, 30.0}, {kRate, 6000.0, 30.0}, {96000, 300.0, 48.0}};
+    } bands[] = {{kRate, 100.0, 11.0},  {kRate, 300.0, 11.0},  {kRate, 1000.0, 11.0},
+                 {kRate, 3000.0, 30.0}, {kRate, 6000.0, 30.0}, {48000, 300.0, 12.0},
+                 {96000, 100.0, 24.0},  {96000, 300.0, 24.0}};
     for (const auto& band : bands)
         for (const int n : shifts)
             EXPECT_NEAR(burstDelay(band.rate, band.frequency, n), 0.0, band.tolerance)
