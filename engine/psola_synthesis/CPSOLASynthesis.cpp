@@ -349,8 +349,9 @@ bool CPSOLASynthesis::anchorsTransients() const
 
 int CPSOLASynthesis::transientAnchor(int index, int m) const
 {
-    // Cut anywhere, a grain holds input up to a read step and a mark distance from its mark.
-    const int span = static_cast<int>(std::ceil(m_readIncrement)) + 1;
+    // Cut anywhere, a grain holds input up to a read step and a mark distance
+    // from its mark. A mark's onset measures the input since the mark before it.
+    const int span = static_cast<int>(std::min(std::ceil(m_readIncrement), static_cast<float>(kMaxGrain))) + 1;
     const int first = std::max(1, index - span);
     const int last = std::min(m_marks->getCount() - 1, index + span + 1);
     const double read = m_readPosition + m_inputFill - m_inputEnd;
