@@ -31,6 +31,12 @@ constexpr int kOutputBackGuard = 4 * kMaxGrain + 1024;
 constexpr int kInputMargin = 4096;
 // Marks on either side of a grain that its spacing averages over.
 constexpr int kPeriodSpan = 2;
+// A transient sits at the first sample at this share of its segment's peak
+// level, after a rise from below the second share.
+constexpr float kOnsetLevel = 0.5f;
+constexpr float kRiseLevel = 0.125f;
+// Share of the loudest level of a grain that a transient in it must reach.
+constexpr float kDominance = 0.5f;
 // Share of the marks' summed distance from the read position that moves the
 // next search target: half settles a locked pattern without doubling the
 // error of single grains.
@@ -296,6 +302,8 @@ void CPSOLASynthesis::placeGrain(int index, int m)
     const bool afterTransient = m_inTransient;
     const bool plain = !m_interpolate || m_pitchFactor == 1.0f;
     m_period = tailLength(index, m_grainLength, &m_periodCarry);
+    if (anchorsTransients())
+        m = transientAnchor(index, m);
     m_markPosition = m + m_inputEnd - m_inputFill;
     // Without a mark beyond its skip distance a transient is played as a normal grain.
     const int length = startsTransient(index, m_inTransient) ? transientLength(index) : -1;
@@ -325,6 +333,82 @@ void CPSOLASynthesis::placeGrain(int index, int m)
     const float x = static_cast<float>(m_period) * m_inversePitch;
     m_grainLength = std::max(0, static_cast<int>(std::floor(x + 0.5f)));
     m_readPosition += x * m_readIncrement;
+}
+
+// Skipping marks, a grain keeps its own time inside a compressed stretch: a
+// transient in it would land where the grain's mark maps it, up to a grain
+// away from where the stretch maps the transient itself. A grain that holds a
+// transient is cut where it puts the transient in its place instead. The
+// cuts of the grains on both sides of it then lie a tail apart, so their
+// fades overlap on the same input and add up to it unchanged; voiced and
+// steady grains stay at their marks.
+bool CPSOLASynthesis::anchorsTransients() const
+{
+    return m_stretchFactor < 1.0f && m_pitchFactor == 1.0f && !m_transientHandling;
+}
+
+int CPSOLASynthesis::transientAnchor(int index, int m) const
+{
+    // Cut anywhere, a grain holds input up to a read step and a mark distance
+    // from its mark. A mark's onset measures the input since the mark before it.
+    const int span = static_cast<int>(std::min(std::ceil(m_readIncrement), static_cast<float>(kMaxGrain))) + 1;
+    const int first = std::max(1, index - span);
+    const int last = std::min(m_marks->getCount() - 1, index + span + 1);
+    const double read = m_readPosition + m_inputFill - m_inputEnd;
+    for (int i = first; i <= last; ++i)
+    {
+        if (!(m_marks->getOnset(i) > m_onsetThreshold))
+            continue;
+        const int end = inputIndex(m_marks->getPosition(i));
+        const int t = transientOnset(inputIndex(m_marks->getPosition(i - 1)), end);
+        if (t < 0)
+            continue;
+        const int cut = t - static_cast<int>(std::floor((t - read) * m_stretchFactor + 0.5));
+        if (!holds(m, t) && !holds(cut, t))
+            continue;
+        // Moving a grain for a faint onset would move the louder rest of it out of time.
+        const float rest = peakLevel(std::min(m, cut) - m_grainLength, std::max(m, cut) + m_period);
+        if (peakLevel(t, end) < kDominance * rest)
+            continue;
+        // Within the held input, and no further back than the longest grain.
+        return std::clamp(cut, std::max(0, m - longestGrain()), std::max(m, m_inputFill - m_period));
+    }
+    return m;
+}
+
+bool CPSOLASynthesis::holds(int cut, int t) const
+{
+    return t >= cut - m_grainLength && t < cut + m_period;
+}
+
+float CPSOLASynthesis::inputLevel(int n) const
+{
+    float sum = 0.0f;
+    for (int c = 0; c < m_channels; ++c)
+        sum += std::fabs(m_inputBuffers[c][n]);
+    return sum;
+}
+
+float CPSOLASynthesis::peakLevel(int begin, int end) const
+{
+    float peak = 0.0f;
+    for (int n = std::max(begin, 0); n < std::min(end, m_inputFill); ++n)
+        peak = std::max(peak, inputLevel(n));
+    return peak;
+}
+
+// The first sample at half the segment's peak, when the level a sixteenth of
+// the segment before it lay well below: a slow swell has no single place in time.
+int CPSOLASynthesis::transientOnset(int begin, int end) const
+{
+    const float peak = peakLevel(begin, end);
+    if (!(peak > 0.0f))
+        return -1;
+    int t = std::max(begin, 0);
+    while (inputLevel(t) < kOnsetLevel * peak)
+        ++t;
+    const int length = end - begin;
+    return peakLevel(t - length / 4, t - length / 16) < kRiseLevel * peak ? t : -1;
 }
 
 // Unstretched plain grains cut at the read position follow each other without

@@ -57,6 +57,17 @@ private:
     int nearestMarkIndex(int previous, double readPosition, bool skipRepeatedTransient, double* selectionError) const;
     int nearerOfPair(int index, double target) const;
     bool copiesThrough() const;
+    bool anchorsTransients() const;
+    // The input index to cut the grain at mark index (input index m) at.
+    int transientAnchor(int index, int m) const;
+    // Whether a grain cut at input index cut holds input index t.
+    bool holds(int cut, int t) const;
+    // Where within the input indices begin .. end a sharp rise of the level
+    // lies, -1 for none.
+    int transientOnset(int begin, int end) const;
+    // Summed over the channels, of input index n and the largest within begin .. end.
+    float inputLevel(int n) const;
+    float peakLevel(int begin, int end) const;
     int unstretchedGrainIndex(int markInput) const;
     int tailLength(int index, int grainLength, double* carry) const;
     int localPeriod(int index, int distance, double* carry) const;

@@ -247,9 +247,24 @@ TEST(PitcherAccuracy, OutputDoesNotDependOnTheHostsBlockSizes)
     }
 }
 
-// Centre of the energy of the component at frequency f within +-w of c.
+// Centre of the energy within +-w of c, all of it for a click.
+double clickCentre(const std::vector<float>& y, int c, int w)
+{
+    double total = 0.0, moment = 0.0;
+    for (int i = c - w; i < c + w; ++i)
+    {
+        const double energy = static_cast<double>(y[static_cast<std::size_t>(i)]) * y[static_cast<std::size_t>(i)];
+        total += energy;
+        moment += energy * i;
+    }
+    return moment / total;
+}
+
+// Centre of the energy of the component at frequency f (a click at 0) within +-w of c.
 double energyCentre(const std::vector<float>& y, int c, int w, double f, int rate)
 {
+    if (f == 0.0)
+        return clickCentre(y, c, w);
     const int box = static_cast<int>(2.0 * rate / f);
     double re = 0.0, im = 0.0, total = 0.0, moment = 0.0;
     std::vector<double> r, q;
@@ -279,7 +294,8 @@ struct Bursts
     std::vector<int> centres;
 };
 
-// Eight 30 ms Hann bursts of f, each at another phase of the hops, from start on.
+// Eight 30 ms Hann bursts of f (clicks at their centres for f 0), each at
+// another phase of the hops, from start on.
 Bursts hannBursts(int rate, double f, int start)
 {
     constexpr int kBursts = 8;
@@ -288,9 +304,12 @@ Bursts hannBursts(int rate, double f, int start)
     for (int b = 0; b < kBursts; ++b)
     {
         const int first = start + rate / 4 + b * (rate / 2 + 37);
-        for (int i = 0; i < length; ++i)
-            bursts.signal[static_cast<std::size_t>(first + i)] = static_cast<float>(
-                0.5 * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / length)) * std::sin(2.0 * M_PI * f * i / rate));
+        if (f == 0.0)
+            bursts.signal[static_cast<std::size_t>(first + length / 2)] = 0.8f;
+        else
+            for (int i = 0; i < length; ++i)
+                bursts.signal[static_cast<std::size_t>(first + i)] = static_cast<float>(
+                    0.5 * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / length)) * std::sin(2.0 * M_PI * f * i / rate));
         bursts.centres.push_back(first + length / 2);
     }
     return bursts;
@@ -319,7 +338,8 @@ double burstDelay(int rate, double f, int n)
 
 // Tone bursts come out the latency later on both sides of the band split,
 // averaged over bursts that meet the engine's hops at different phases (the
-// upper band's grains move single bursts by up to a period).
+// upper band's grains move single bursts by up to a period). Clicks (0 Hz)
+// arrive within 0.25 ms at every shift.
 TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
 {
     const std::vector<int> shifts{-12, -7, -5, 3, 7, 12};
@@ -330,7 +350,8 @@ TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
         double tolerance;
     } bands[] = {{kRate, 100.0, 11.0},  {kRate, 300.0, 11.0},  {kRate, 1000.0, 11.0},
                  {kRate, 3000.0, 30.0}, {kRate, 6000.0, 30.0}, {48000, 300.0, 12.0},
-                 {96000, 100.0, 24.0},  {96000, 300.0, 24.0}};
+                 {96000, 100.0, 24.0},  {96000, 300.0, 24.0}, {kRate, 0.0, 11.0},
+                 {96000, 0.0, 24.0}};
     for (const auto& band : bands)
         for (const int n : shifts)
             EXPECT_NEAR(burstDelay(band.rate, band.frequency, n), 0.0, band.tolerance)

@@ -78,8 +78,15 @@ TEST(PSOLASynthesis, StreamingAsTheEngineDoesAllocatesNothing)
     constexpr int kFrames = 40000;
     constexpr int kChannels = 2;
     SynthesisRig rig(kHop, kChannels, 32768);
-    rig.addMarks(regularMarks(150, kFrames));
-    const Signal input = testSignal(kChannels, kFrames);
+    Signal input = testSignal(kChannels, kFrames);
+    // Clicks that compressed grains are cut around, each flagged on the mark after it.
+    std::vector<int> flagged;
+    for (int p = 1000; p < kFrames; p += 3000)
+    {
+        input[0][static_cast<std::size_t>(p)] = 20.0f;
+        flagged.push_back((p / 150 + 1) * 150);
+    }
+    rig.addMarks(regularMarks(150, kFrames), flagged);
     std::vector<float> left(kHop), right(kHop);
     float* out[kChannels] = {left.data(), right.data()};
     CPSOLASynthesisIf& synthesis = rig.synthesis();
@@ -90,7 +97,7 @@ TEST(PSOLASynthesis, StreamingAsTheEngineDoesAllocatesNothing)
     {
         synthesis.setOutputFrames(kHop);
         synthesis.requestOutput(kHop);
-        synthesis.setStretchFactor(block % 2 == 0 ? 2.0f : 1.0f);
+        synthesis.setStretchFactor(block % 3 == 0 ? 2.0f : block % 3 == 1 ? 1.0f : 0.7f);
         synthesis.setReadPosition(block * kHop);
         const float* in[kChannels] = {input[0].data() + from, input[1].data() + from};
         ASSERT_EQ(synthesis.process(in, 2 * kHop, out), 0) << block;

@@ -245,6 +245,91 @@ TEST(PSOLASynthesis, PlainTransientGrainPassesTheSignalThroughAtStretchOne)
         ASSERT_NEAR(output[0][i], input[0][i], inCrossfade(i) ? 0.5f : 5e-7f) << i;
 }
 
+// Where a compressed stretch skips marks, a click comes out once, whole and
+// where the stretch maps it (input x at output x times the stretch), whatever
+// its place between the marks; its grain no longer keeps the mark's time.
+TEST(PSOLASynthesis, ClicksKeepTheirTimeWhenACompressedStretchSkipsMarks)
+{
+    constexpr int kStep = 256;
+    constexpr int kClicks = 8;
+    constexpr int kFrames = 2000 + kClicks * 2731 + 2000;
+    const struct
+    {
+        float stretch;
+        int channels;
+    } cases[] = {{0.5f, 1}, {0.6674f, 1}, {0.7492f, 1}, {0.6674f, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << ", " << c.channels << " channels");
+        Signal input(static_cast<std::size_t>(c.channels), std::vector<float>(kFrames, 0.0f));
+        std::vector<int> clicks, flagged;
+        for (int k = 0; k < kClicks; ++k)
+        {
+            // Every click at another place between the marks.
+            clicks.push_back(2000 + k * 2731);
+            input.back()[static_cast<std::size_t>(clicks.back())] = 1.0f;
+            flagged.push_back((clicks.back() / kStep + 1) * kStep);
+        }
+        SynthesisRig rig(kHop, c.channels);
+        rig.addMarks(regularMarks(kStep, kFrames), flagged);
+        rig.synthesis().setStretchFactor(c.stretch);
+        const std::vector<float> output = rig.runUpFront(input).back();
+        EXPECT_EQ(countOnsets(output), kClicks);
+        for (const int click : clicks)
+        {
+            const long at = std::lround(click * c.stretch);
+            const auto peak = std::max_element(output.begin() + at - 100, output.begin() + at + 100,
+                                               [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+            EXPECT_NEAR(peak - output.begin(), at, 1) << "click at " << click;
+            EXPECT_NEAR(*peak, 1.0f, 0.05f) << "click at " << click;
+        }
+    }
+}
+
+// A swell, and a faint click in grains that all hold louder sound, have no
+// single place in time: their grains stay at the marks, as if no mark were flagged.
+TEST(PSOLASynthesis, SwellsAndFaintClicksKeepTheirGrainsAtTheMarks)
+{
+    constexpr int kFrames = 12000;
+    // A sine of amplitude 0.5 over from .. to, rising over `rise` samples.
+    const auto tone = [](int from, int to, int rise) {
+        std::vector<float> x(kFrames, 0.0f);
+        for (int i = from; i < to; ++i)
+            x[static_cast<std::size_t>(i)] =
+                static_cast<float>(0.5 * std::min(1.0, (i - from + 1.0) / rise) * std::sin(0.2 * i));
+        return x;
+    };
+    // Marks every 128 samples: every grain (two mark distances) that holds the
+    // click at 5000 reaches into the tone before 4968 or after 5120.
+    std::vector<float> faint = tone(0, kFrames, 1);
+    std::fill(faint.begin() + 4968, faint.begin() + 5120, 0.0f);
+    faint[5000] = 0.05f;
+    const std::vector<int> wide = regularMarks(256, kFrames);
+    const struct
+    {
+        const char* name;
+        std::vector<float> signal;
+        std::vector<int> marks;
+        std::vector<int> flagged;
+    } cases[] = {{"a tone swelling over 2000 samples", tone(4000, kFrames, 2000), wide,
+                  std::vector<int>(wide.begin() + 15, wide.begin() + 28)},
+                 {"a faint click between tones", faint, regularMarks(128, kFrames), {5120}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Signal outputs[2];
+        for (const bool flag : {false, true})
+        {
+            SynthesisRig rig(kHop, 1);
+            rig.addMarks(c.marks, flag ? c.flagged : std::vector<int>{});
+            rig.synthesis().setStretchFactor(0.6674f);
+            outputs[flag ? 1 : 0] = rig.runUpFront({c.signal});
+        }
+        ASSERT_GT(outputs[0][0].size(), static_cast<std::size_t>(kFrames / 2));
+        EXPECT_EQ(outputs[0], outputs[1]);
+    }
+}
+
 TEST(PSOLASynthesis, InputEstimateChangesNothing)
 {
     const ClickTrain train;
