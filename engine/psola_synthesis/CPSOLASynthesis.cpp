@@ -335,16 +335,17 @@ void CPSOLASynthesis::placeGrain(int index, int m)
     m_readPosition += x * m_readIncrement;
 }
 
-// Skipping marks, a grain keeps its own time inside a compressed stretch: a
-// transient in it would land where the grain's mark maps it, up to a grain
-// away from where the stretch maps the transient itself. A grain that holds a
-// transient is cut where it puts the transient in its place instead. The
-// cuts of the grains on both sides of it then lie a tail apart, so their
-// fades overlap on the same input and add up to it unchanged; voiced and
-// steady grains stay at their marks.
+// Skipping or repeating marks, a grain keeps its own time inside the
+// stretch: a transient in it would land where the grain's mark maps it, up to
+// a grain away from where the stretch maps the transient itself, and a
+// repeated grain would play it again. A grain that holds a transient is cut
+// where it puts the transient in its place instead. The cuts of the grains
+// on both sides of it then lie a tail apart, so their fades overlap on the
+// same input and add up to it unchanged; voiced and steady grains stay at
+// their marks.
 bool CPSOLASynthesis::anchorsTransients() const
 {
-    return m_stretchFactor < 1.0f && m_pitchFactor == 1.0f && !m_transientHandling;
+    return m_stretchFactor != 1.0f && m_pitchFactor == 1.0f && !m_transientHandling;
 }
 
 int CPSOLASynthesis::transientAnchor(int index, int m) const

@@ -339,7 +339,7 @@ double burstDelay(int rate, double f, int n)
 // Tone bursts come out the latency later on both sides of the band split,
 // averaged over bursts that meet the engine's hops at different phases (the
 // upper band's grains move single bursts by up to a period). Clicks (0 Hz)
-// arrive within 0.25 ms at every shift.
+// arrive within a few samples at every shift.
 TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
 {
     const std::vector<int> shifts{-12, -7, -5, 3, 7, 12};
@@ -350,8 +350,8 @@ TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
         double tolerance;
     } bands[] = {{kRate, 100.0, 11.0},  {kRate, 300.0, 11.0},  {kRate, 1000.0, 11.0},
                  {kRate, 3000.0, 30.0}, {kRate, 6000.0, 30.0}, {48000, 300.0, 12.0},
-                 {96000, 100.0, 24.0},  {96000, 300.0, 24.0}, {kRate, 0.0, 11.0},
-                 {96000, 0.0, 24.0}};
+                 {96000, 100.0, 24.0},  {96000, 300.0, 24.0}, {kRate, 0.0, 3.0},
+                 {96000, 0.0, 3.0}};
     for (const auto& band : bands)
         for (const int n : shifts)
             EXPECT_NEAR(burstDelay(band.rate, band.frequency, n), 0.0, band.tolerance)

@@ -245,10 +245,10 @@ TEST(PSOLASynthesis, PlainTransientGrainPassesTheSignalThroughAtStretchOne)
         ASSERT_NEAR(output[0][i], input[0][i], inCrossfade(i) ? 0.5f : 5e-7f) << i;
 }
 
-// Where a compressed stretch skips marks, a click comes out once, whole and
+// Where a stretch skips or repeats marks, a click comes out once, whole and
 // where the stretch maps it (input x at output x times the stretch), whatever
 // its place between the marks; its grain no longer keeps the mark's time.
-TEST(PSOLASynthesis, ClicksKeepTheirTimeWhenACompressedStretchSkipsMarks)
+TEST(PSOLASynthesis, ClicksKeepTheirTimeWhenAStretchSkipsOrRepeatsMarks)
 {
     constexpr int kStep = 256;
     constexpr int kClicks = 8;
@@ -257,7 +257,7 @@ TEST(PSOLASynthesis, ClicksKeepTheirTimeWhenACompressedStretchSkipsMarks)
     {
         float stretch;
         int channels;
-    } cases[] = {{0.5f, 1}, {0.6674f, 1}, {0.7492f, 1}, {0.6674f, 2}};
+    } cases[] = {{0.5f, 1}, {0.6674f, 1}, {0.7492f, 1}, {0.6674f, 2}, {1.1892f, 1}, {1.4983f, 1}, {2.0f, 1}, {1.4983f, 2}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << ", " << c.channels << " channels");
