@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ring/CSlidingBlock.h"
 #include "foundation/CTArray.h"
 #include "foundation/VnlStatus.h"
 
@@ -71,8 +72,8 @@ private:
     {
         CTArray<float> spectrum;
         CTArray<float> synthSpectrum;
-        CTArray<float> analysisFrame;
-        CTArray<float> overlap;
+        CSlidingBlock analysisFrame;
+        CSlidingBlock overlap;
         // Frame and overlap hold +0.0 only.
         bool quiet;
         // The hop in progress is skipped.
@@ -143,7 +144,7 @@ private:
     float m_propagationRatio = 1.0f;
     int m_propagationInputHop = 0;
     float m_ratio = 1.0f;
-    CTArray<float> m_overlapEnergy;
+    CSlidingBlock m_overlapEnergy;
     CTArray<float> m_outputGain;
     CTArray<float> m_expectedAdvance;
     CTArray<float> m_window;
