@@ -109,7 +109,8 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
     for (int c = 0; c < m_channels; ++c)
     {
         Channel& ch = m_channel[c];
-        const std::pair<CTArray<float>*, int> buffers[] = {{&ch.spectrum, m_fftLength},
+        // The analysis transform writes the spectrum in place, using two spare entries.
+        const std::pair<CTArray<float>*, int> buffers[] = {{&ch.spectrum, m_fftLength + 2},
                                                            {&ch.synthSpectrum, m_fftLength}};
         for (const auto& [buffer, count] : buffers)
             complete = buffer->allocate(count) && complete;
@@ -333,7 +334,7 @@ void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
     fn.vnlfMul(m_work, m_window + half, half);
     copyFloats(tail, frame, half);
     fn.vnlfMul(tail, m_window, half);
-    m_fft->forward(m_channel[c].spectrum, m_work);
+    m_fft->forwardIntoPadded(m_channel[c].spectrum, m_work);
     fn.vnlfMulScalar(m_channel[c].spectrum, 1.0f / static_cast<float>(m_halfLength), m_fftLength);
 }
 
