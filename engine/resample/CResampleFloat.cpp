@@ -48,6 +48,18 @@ int CResampleFloat::buildTable(int length)
 
 namespace
 {
+// k / 128 for k below 128, looked up rather than converted per tap.
+struct Fractions
+{
+    constexpr Fractions()
+    {
+        for (int k = 0; k < 128; ++k)
+            of[k] = static_cast<float>(k) * 0.0078125f;
+    }
+    float of[128] = {};
+};
+constexpr Fractions kFractions{};
+
 // Per-channel sums of the two wings for a channel count known at compile time.
 template <int Channels>
 struct FixedSums
@@ -81,13 +93,19 @@ struct ArraySums
 };
 } // namespace
 
+inline float CResampleFloat::coefficient(int h) const
+{
+    const int entry = h >> 7;
+    return m_imp[entry] + kFractions.of[h & 127] * m_impD[entry];
+}
+
 template <class Sums>
 void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, float* out) const
 {
     const int channels = sums.count();
     for (int i = 0; i < channels; ++i)
         sums.left[i] = sums.right[i] = 0.0f;
-    forEachTap(
+    forEachTapPair(
         m_frames.data(), m_channels, t, step,
         [&](int h, const float* x) {
             const float g = coefficient(h);
@@ -98,6 +116,15 @@ void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, fl
             const float g = coefficient(h);
             for (int i = 0; i < channels; ++i)
                 sums.right[i] += g * x[sums.channel(i)];
+        },
+        [&](int hLeft, const float* xLeft, int hRight, const float* xRight) {
+            const float gLeft = coefficient(hLeft);
+            const float gRight = coefficient(hRight);
+            for (int i = 0; i < channels; ++i)
+            {
+                sums.left[i] += gLeft * xLeft[sums.channel(i)];
+                sums.right[i] += gRight * xRight[sums.channel(i)];
+            }
         });
     for (int i = 0; i < channels; ++i)
         out[sums.channel(i)] = (sums.left[i] + sums.right[i]) * scale;
