@@ -174,12 +174,22 @@ void CResampleBase::forEachTapPair(const Sample* frames, int channels, double t,
     const Sample* xRight = xLeft + channels;
     int hLeft = start.left;
     int hRight = start.right;
-    for (; hLeft < tableEnd && hRight < tableEnd - 128; hLeft += step, hRight += step)
-    {
-        both(hLeft, xLeft, hRight, xRight);
-        xLeft -= channels;
-        xRight += channels;
-    }
+    // The wings step alike, so the one with less of the table left ends first
+    // and alone decides how long they run together.
+    if (tableEnd - hLeft <= tableEnd - 128 - hRight)
+        for (; hLeft < tableEnd; hLeft += step, hRight += step)
+        {
+            both(hLeft, xLeft, hRight, xRight);
+            xLeft -= channels;
+            xRight += channels;
+        }
+    else
+        for (; hRight < tableEnd - 128; hLeft += step, hRight += step)
+        {
+            both(hLeft, xLeft, hRight, xRight);
+            xLeft -= channels;
+            xRight += channels;
+        }
     for (; hLeft < tableEnd; hLeft += step, xLeft -= channels)
         left(hLeft, xLeft);
     for (; hRight < tableEnd - 128; hRight += step, xRight += channels)
