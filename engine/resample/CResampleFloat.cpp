@@ -248,10 +248,40 @@ bool CResampleFloat::isSilent(long long start, long long count) const
 
 void CResampleFloat::zeroSilentChannels(float* out, int frames, int audible) const
 {
+    if (m_channels % 4 == 0 && m_channels <= kJointChannels)
+    {
+        maskSilentChannels(out, frames, audible);
+        return;
+    }
     for (int i = audible; i < m_channels; ++i)
     {
         const int c = m_order[i];
         for (int j = 0; j < frames; ++j)
             out[static_cast<std::int64_t>(j) * m_channels + c] = 0.0f;
+    }
+}
+
+// The same a frame at a time, four channels to a vector: the bits of the
+// audible channels are kept, those of the silent ones cleared.
+void CResampleFloat::maskSilentChannels(float* out, int frames, int audible) const
+{
+    typedef std::uint32_t Words __attribute__((vector_size(4 * sizeof(std::uint32_t))));
+    std::uint32_t keep[kJointChannels];
+    std::fill_n(keep, m_channels, ~std::uint32_t{0});
+    for (int i = audible; i < m_channels; ++i)
+        keep[m_order[i]] = 0;
+    Words masks[kJointChannels / 4];
+    const int groups = m_channels / 4;
+    std::memcpy(masks, keep, static_cast<std::size_t>(m_channels) * sizeof(std::uint32_t));
+    for (int j = 0; j < frames; ++j)
+    {
+        float* frame = out + static_cast<std::int64_t>(j) * m_channels;
+        for (int g = 0; g < groups; ++g)
+        {
+            Words words;
+            std::memcpy(&words, frame + 4 * g, sizeof words);
+            words &= masks[g];
+            std::memcpy(frame + 4 * g, &words, sizeof words);
+        }
     }
 }

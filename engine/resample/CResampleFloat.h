@@ -38,6 +38,7 @@ private:
     static constexpr int kJointChannels = 48;
     void orChannelBits(long long start, long long count, std::uint32_t* bits) const;
     void zeroSilentChannels(float* out, int frames, int audible) const;
+    void maskSilentChannels(float* out, int frames, int audible) const;
 
     CTArray<float> m_imp;
     CTArray<float> m_impD;
