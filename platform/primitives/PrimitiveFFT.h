@@ -45,9 +45,10 @@ void primFFTInverseFromPackedInto(const PrimitiveFFTPlan* plan, const float* pac
 bool primFFTAcceptsSpectrum(const PrimitiveFFTPlan* plan, const float* spectrum);
 
 // primFFTForwardToPackedFrom writing straight into packedOut, which has room
-// for 2^order + 2 floats, the last two left unspecified; packedOut is not real.
+// for 2^order + 2 floats, the last two left unspecified, and is another array
+// than real.
 void primFFTForwardIntoPadded(const PrimitiveFFTPlan* plan, const float* real, float* packedOut);
 
 // primFFTInverseFromPackedInto reading the spectrum where it is: packedIn has
-// room for 2^order + 2 floats and is left unspecified; real is not packedIn.
+// room for 2^order + 2 floats and is left unspecified; real is another array.
 void primFFTInverseConsuming(const PrimitiveFFTPlan* plan, float* packedIn, float* real);
