@@ -9,9 +9,7 @@
 inline bool isPositiveZero(const float* x, int count)
 {
     constexpr int kRun = 16;
-    for (int start = 0; start < count; start += kRun)
-    {
-        const int end = start + kRun < count ? start + kRun : count;
+    const auto bitsOf = [x](int start, int end) {
         std::uint32_t bits = 0;
         for (int i = start; i < end; ++i)
         {
@@ -19,8 +17,12 @@ inline bool isPositiveZero(const float* x, int count)
             std::memcpy(&entry, x + i, sizeof entry);
             bits |= entry;
         }
-        if (bits != 0)
+        return bits;
+    };
+    int start = 0;
+    // Whole runs have a fixed length, so that their loop vectorises.
+    for (; start + kRun <= count; start += kRun)
+        if (bitsOf(start, start + kRun) != 0)
             return false;
-    }
-    return true;
+    return bitsOf(start, count) == 0;
 }

@@ -11,7 +11,10 @@ CvnlfCcf_If::CvnlfCcf_If(int length, int normalise)
     vnlfFunctionTable.vnlfCreateFFT(&fft, fftSize, 1, kWindowRect);
     buffers[0] = vnlfFunctionTable.vnlfAllocFloats(fftSize);
     buffers[1] = vnlfFunctionTable.vnlfAllocFloats(fftSize);
-    if (fft == nullptr || buffers[0] == nullptr || buffers[1] == nullptr)
+    spectra[0] = vnlfFunctionTable.vnlfAllocFloats(fftSize + 2);
+    spectra[1] = vnlfFunctionTable.vnlfAllocFloats(fftSize + 2);
+    if (fft == nullptr || buffers[0] == nullptr || buffers[1] == nullptr || spectra[0] == nullptr ||
+        spectra[1] == nullptr)
         setConstructionFailed();
 }
 
@@ -19,8 +22,8 @@ CvnlfCcf_If::~CvnlfCcf_If()
 {
     if (fft != nullptr)
         vnlfFunctionTable.vnlfDestroyFFT(&fft);
-    vnlfFunctionTable.vnlfFreeFloats(&buffers[0]);
-    vnlfFunctionTable.vnlfFreeFloats(&buffers[1]);
+    for (float** array : {&buffers[0], &buffers[1], &spectra[0], &spectra[1]})
+        vnlfFunctionTable.vnlfFreeFloats(array);
 }
 
 int CvnlfCcf_If::fftSizeFor(int length)
@@ -52,15 +55,17 @@ void CvnlfCcf_If::calcCcf(float* out, const float* x, const float* y, const int 
         t.vnlfStdDev(bx, &s0, l0);
         t.vnlfStdDev(by, &s1, l1);
     }
-    fft->forward(bx, bx);
-    fft->forward(by, by);
-    t.vnlfConjugate(by, fftSize);
-    t.vnlfMulComplex(bx, by, fftSize / 2);
-    t.vnlfMulScalar(bx, 1.0f / static_cast<float>(fftSize), fftSize);
+    float* const sx = spectra[0];
+    float* const sy = spectra[1];
+    fft->forwardIntoPadded(sx, bx);
+    fft->forwardIntoPadded(sy, by);
+    t.vnlfConjugate(sy, fftSize);
+    t.vnlfMulComplex(sx, sy, fftSize / 2);
+    t.vnlfMulScalar(sx, 1.0f / static_cast<float>(fftSize), fftSize);
     const int shorter = std::min(l0, l1);
     if (normalise != 0)
-        t.vnlfMulScalar(bx, 1.0f / ((static_cast<float>(shorter) * s0) * s1), fftSize);
-    fft->inverse(bx, bx);
+        t.vnlfMulScalar(sx, 1.0f / ((static_cast<float>(shorter) * s0) * s1), fftSize);
+    fft->inverseConsuming(bx, sx);
     if (out != nullptr)
         copyLags(out, l0 + l1 - 1, shorter);
 }

@@ -33,6 +33,8 @@ private:
     const int maxLength;
     const int fftSize;
     float* buffers[2] = {nullptr, nullptr};
+    // The two spectra, with the two spare entries the transforms may use.
+    float* spectra[2] = {nullptr, nullptr};
     CvnlfFFT_If* fft = nullptr;
     const int normalise;
 };

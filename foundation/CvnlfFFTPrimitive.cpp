@@ -28,9 +28,14 @@ CvnlfFFTPrimitive::~CvnlfFFTPrimitive()
 
 // Unwindowed, unpadded blocks at the plan's alignment are transformed where
 // they are.
+bool CvnlfFFTPrimitive::takesRealInput(const float* in) const
+{
+    return windowType == kWindowRect && fftSize == length && primFFTAcceptsArray(plan, in);
+}
+
 void CvnlfFFTPrimitive::forward(float* out, const float* in)
 {
-    if (windowType == kWindowRect && fftSize == length && primFFTAcceptsArray(plan, in))
+    if (takesRealInput(in))
     {
         primFFTForwardToPackedFrom(plan, in, out);
         return;
@@ -48,6 +53,30 @@ void CvnlfFFTPrimitive::inverse(float* out, const float* in)
     }
     primFFTInverseFromPacked(plan, in);
     std::memcpy(out, scratch, static_cast<size_t>(length) * sizeof(float));
+}
+
+void CvnlfFFTPrimitive::forwardIntoPadded(float* out, const float* in)
+{
+    if (!primFFTAcceptsSpectrum(plan, out))
+    {
+        forward(out, in);
+        return;
+    }
+    if (takesRealInput(in))
+    {
+        primFFTForwardIntoPadded(plan, in, out);
+        return;
+    }
+    loadWindowedBlock(scratch, in);
+    primFFTForwardIntoPadded(plan, scratch, out);
+}
+
+void CvnlfFFTPrimitive::inverseConsuming(float* out, float* in)
+{
+    if (fftSize == length && primFFTAcceptsArray(plan, out) && primFFTAcceptsSpectrum(plan, in))
+        primFFTInverseConsuming(plan, in, out);
+    else
+        inverse(out, in);
 }
 
 VnlStatus CvnlfFFTPrimitive::createPlan()

@@ -16,6 +16,8 @@ public:
 
     void forward(float* out, const float* in) override;
     void inverse(float* out, const float* in) override;
+    void forwardIntoPadded(float* out, const float* in) override;
+    void inverseConsuming(float* out, float* in) override;
     // (Re)builds plan and work buffer for fftSize.
     VnlStatus createPlan() override;
     // Releases plan and work buffer; no transform may run until createPlan.
@@ -25,6 +27,8 @@ protected:
     CvnlfFFTPrimitive(int length, int zeroPadFactor, int windowType);
 
 private:
+    // Whether the plan runs on in (null: on scratch) and out directly.
+    bool takesRealInput(const float* in) const;
     PrimitiveFFTPlan* plan = nullptr;
     void* workBuffer = nullptr;
     float* scratch = nullptr;

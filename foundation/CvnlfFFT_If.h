@@ -16,6 +16,13 @@ public:
     virtual void forward(float* out, const float* in) = 0;
     // out[0 .. length-1] = fftSize × the signal; out needs room for fftSize floats.
     virtual void inverse(float* out, const float* in) = 0;
+    // forward() into an out that has room for fftSize + 2 floats, the last two
+    // left unspecified, and is not in: a level may then write the transform
+    // there directly.
+    virtual void forwardIntoPadded(float* out, const float* in) { forward(out, in); }
+    // inverse() from an in of fftSize + 2 floats that may serve as scratch and
+    // is left unspecified, and is not out: a level may then read it in place.
+    virtual void inverseConsuming(float* out, float* in) { inverse(out, in); }
     virtual VnlStatus createPlan() = 0;
     virtual void destroyPlan() = 0;
     ~CvnlfFFT_If() override;

@@ -97,12 +97,17 @@ int CKKF::pickLag(int maxLag, int centreLag, int range) const
     low = std::max(low, -centre);
     high = std::min(high, m_length - 1 - centre);
 
-    // Values reach 1e9 and beyond: compare in float, never in int32.
+    // Values reach 1e9 and beyond: compare in float, never in int32. A value
+    // rounds down to one above the best only if it lies above it: only those
+    // are rounded.
     int best = centreLag;
     float bestValue = 0.0f;
     for (int lag = low; lag <= high; ++lag)
     {
-        const float quantised = std::floor(m_output[centre + lag] * kQuantisation);
+        const float scaled = m_output[centre + lag] * kQuantisation;
+        if (!(scaled > bestValue))
+            continue;
+        const float quantised = std::floor(scaled);
         if (quantised > bestValue)
         {
             bestValue = quantised;

@@ -305,9 +305,14 @@ void CPSOLAAnalysis::selectCorrelator()
     }
 }
 
+// The peak stays below the threshold unless a sample reaches it (a NaN never
+// does): the scan ends there, which in sound is at once.
 bool CPSOLAAnalysis::windowIsSilent() const
 {
-    return peakMagnitude(m_mono, m_windowLength) < kSilence;
+    for (int i = 0; i < m_windowLength; ++i)
+        if (std::fabs(m_mono[i]) >= kSilence)
+            return false;
+    return true;
 }
 
 int CPSOLAAnalysis::correlate()

@@ -44,6 +44,8 @@ constexpr double kSelectionFeedback = 0.5;
 constexpr int kDefaultCapacity = 131072;
 
 constexpr int kFixedOne = 32768; // input offsets in 1/32768 samples
+// Fade weights looked up at a time for all channels of a grain.
+constexpr int kFadeChunk = 256;
 constexpr int kFixedShift = 15;
 constexpr int kPhaseSteps = 128; // fractional steps between table entries
 constexpr int kPhaseShift = 7;
@@ -565,32 +567,46 @@ void CPSOLASynthesis::placePlainGrain(int m, bool afterTransient)
     const float outStep = fadeStepFor(fadeOut);
 
     m_outputPosition = m_outputEnd - fadeIn;
-    for (int c = 0; c < m_channels; ++c)
+    const int fadeOutStart = m_outputPosition + fadeIn;
+    // The fade weights lie within 0 .. 1: a quiet channel would get +0.0 only.
+    // They are looked up once for every channel, a chunk at a time.
+    float weights[kFadeChunk];
+    for (int first = 0; first < fadeIn; first += kFadeChunk)
     {
-        // The fade weights lie within 0 .. 1: a quiet channel would get +0.0 only.
-        if (m_quiet[c])
-            continue;
-        const float* in = m_inputBuffers[c] + m;
-        float* out = m_outputBuffers[c] + m_outputPosition;
-        // After a transient the output holds its unfaded copy: cross-fade into it.
-        if (afterTransient)
+        const int count = std::min(kFadeChunk, fadeIn - first);
+        fillFadeWeights(weights, first, count, inStep);
+        for (int c = 0; c < m_channels; ++c)
         {
-            for (int j = 0; j < fadeIn; ++j)
-            {
-                const float w = fadeWeight(j, inStep);
-                out[j] = (1.0f - w) * out[j] + w * in[j - fadeIn];
-            }
+            if (m_quiet[c])
+                continue;
+            const float* in = m_inputBuffers[c] + m - fadeIn + first;
+            float* out = m_outputBuffers[c] + m_outputPosition + first;
+            // After a transient the output holds its unfaded copy: cross-fade into it.
+            if (afterTransient)
+                for (int j = 0; j < count; ++j)
+                    out[j] = (1.0f - weights[j]) * out[j] + weights[j] * in[j];
+            else
+                for (int j = 0; j < count; ++j)
+                    out[j] += weights[j] * in[j];
         }
-        else
-        {
-            for (int j = 0; j < fadeIn; ++j)
-                out[j] += fadeWeight(j, inStep) * in[j - fadeIn];
-        }
-        out += fadeIn;
-        for (int j = 0; j < fadeOut; ++j)
-            out[j] = (1.0f - fadeWeight(j, outStep)) * in[j];
-        zeroFloats(out + fadeOut, tail + 1 - fadeOut);
     }
+    for (int first = 0; first < fadeOut; first += kFadeChunk)
+    {
+        const int count = std::min(kFadeChunk, fadeOut - first);
+        fillFadeWeights(weights, first, count, outStep);
+        for (int c = 0; c < m_channels; ++c)
+        {
+            if (m_quiet[c])
+                continue;
+            const float* in = m_inputBuffers[c] + m + first;
+            float* out = m_outputBuffers[c] + fadeOutStart + first;
+            for (int j = 0; j < count; ++j)
+                out[j] = (1.0f - weights[j]) * in[j];
+        }
+    }
+    for (int c = 0; c < m_channels; ++c)
+        if (!m_quiet[c])
+            zeroFloats(m_outputBuffers[c] + fadeOutStart + fadeOut, tail + 1 - fadeOut);
     m_outputPosition += fadeIn;
     m_outputEnd = m_outputPosition + tail;
 }
@@ -704,6 +720,12 @@ void CPSOLASynthesis::interpolate(long long offset, int base)
             sum += x[i + 1] * m_rightTaps[i];
         m_sampleValues[c] = m_interpolationGain * sum;
     }
+}
+
+void CPSOLASynthesis::fillFadeWeights(float* weights, int first, int count, float step) const
+{
+    for (int j = 0; j < count; ++j)
+        weights[j] = fadeWeight(first + j, step);
 }
 
 float CPSOLASynthesis::fadeStepFor(int n) const

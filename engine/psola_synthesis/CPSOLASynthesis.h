@@ -98,6 +98,8 @@ private:
     {
         return m_fadeTable[static_cast<int>(static_cast<float>(j) * step + 0.5f)];
     }
+    // weights[j] = fadeWeight(first + j, step) for j below count.
+    void fillFadeWeights(float* weights, int first, int count, float step) const;
     float fadeStepFor(int n) const;
     int inputIndex(int position) const { return position + m_inputFill - m_inputEnd; }
     static int readTarget(double position);

@@ -47,6 +47,10 @@ void allocateIndexArray(CTArray<int>& indices, int count)
         throw std::bad_alloc();
 }
 
+// Array lengths, in block lengths, of the frames and accumulators that slide
+// by a hop each frame.
+constexpr int kSlidingSpans = 4;
+
 void copyFloats(float* dst, const float* src, int count)
 {
     std::memcpy(dst, src, static_cast<std::size_t>(count) * sizeof(float));
@@ -105,10 +109,13 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
     for (int c = 0; c < m_channels; ++c)
     {
         Channel& ch = m_channel[c];
-        const std::pair<CTArray<float>*, int> buffers[] = {
-            {&ch.spectrum, m_fftLength}, {&ch.synthSpectrum, m_fftLength}, {&ch.analysisFrame, n}, {&ch.overlap, n}};
+        // The analysis transform writes the spectrum in place, using two spare entries.
+        const std::pair<CTArray<float>*, int> buffers[] = {{&ch.spectrum, m_fftLength + 2},
+                                                           {&ch.synthSpectrum, m_fftLength}};
         for (const auto& [buffer, count] : buffers)
             complete = buffer->allocate(count) && complete;
+        for (CSlidingBlock* block : {&ch.analysisFrame, &ch.overlap})
+            complete = block->allocate(n, kSlidingSpans) && complete;
     }
     const std::pair<CTArray<float>*, int> shared[] = {
         {&m_magnitude, g + 1},      {&m_previousMagnitude, g + 1},      {&m_olderMagnitude, g + 1},
@@ -116,9 +123,10 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_rotation, g},           {&m_rotationCos, g},                {&m_rotationSin, g},
         {&m_peakPhase, g},          {&m_referenceSynthesisPhase, g},    {&m_resetFlag, g},
         {&m_changeRatio, g},        {&m_expectedAdvance, g},            {&m_window, n},
-        {&m_overlapEnergy, n},      {&m_outputGain, n},                 {&m_work, m_fftLength}};
+        {&m_outputGain, n},         {&m_work, m_fftLength}};
     for (const auto& [buffer, count] : shared)
         complete = buffer->allocate(count) && complete;
+    complete = m_overlapEnergy.allocate(n, kSlidingSpans) && complete;
     return complete ? kStatusOk : kStatusOutOfMemory;
 }
 
@@ -193,12 +201,13 @@ void CPhaseVocoderCore::buildExpectedAdvance()
 void CPhaseVocoderCore::primeOverlapEnergy()
 {
     const int n = m_fftSize;
-    std::fill_n(m_overlapEnergy.data(), n, 0.0f);
+    float* energy = m_overlapEnergy.data();
+    std::fill_n(energy, n, 0.0f);
     for (int offset = m_normHop; offset < n; offset += m_normHop)
     {
         const float* window = m_window + offset;
         for (int i = 0; i < n - offset; ++i)
-            m_overlapEnergy[i] += window[i] * window[i];
+            energy[i] += window[i] * window[i];
     }
 }
 
@@ -208,11 +217,12 @@ void CPhaseVocoderCore::advanceOverlapEnergy()
 {
     const auto& fn = vnlfFunctionTable;
     const int n = m_fftSize;
-    fn.vnlfMulAdd(m_overlapEnergy, m_window, m_window, n);
+    float* energy = m_overlapEnergy.data();
+    fn.vnlfMulAdd(energy, m_window, m_window, n);
     for (int i = 0; i < m_outputHop; ++i)
-        m_outputGain[i] = m_overlapEnergy[i] == 0.0f ? 1.0f : 1.0f / m_overlapEnergy[i];
-    std::memmove(m_overlapEnergy, m_overlapEnergy + m_outputHop, static_cast<std::size_t>(n - m_outputHop) * sizeof(float));
-    fn.vnlfSetZero(m_overlapEnergy + n - m_outputHop, m_outputHop);
+        m_outputGain[i] = energy[i] == 0.0f ? 1.0f : 1.0f / energy[i];
+    m_overlapEnergy.advance(m_outputHop);
+    fn.vnlfSetZero(m_overlapEnergy.data() + n - m_outputHop, m_outputHop);
 }
 
 int CPhaseVocoderCore::processStage(const float* const* input, float* const* output, int index)
@@ -300,7 +310,7 @@ void CPhaseVocoderCore::skipStage(int c, float* output, int stage)
     }
     else if (stage == kStagesPerChannel - 1)
     {
-        copyFloats(output, m_channel[c].overlap, m_outputHop);
+        copyFloats(output, m_channel[c].overlap.data(), m_outputHop);
         vnlfFunctionTable.vnlfMul(output, m_outputGain, m_outputHop);
     }
 }
@@ -310,9 +320,10 @@ void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
     const auto& fn = vnlfFunctionTable;
     const int n = m_fftSize;
     const int half = n / 2;
-    float* frame = m_channel[c].analysisFrame;
+    CSlidingBlock& block = m_channel[c].analysisFrame;
     m_channel[c].quiet = false;
-    std::memmove(frame, frame + m_inputHop, static_cast<std::size_t>(n - m_inputHop) * sizeof(float));
+    block.advance(m_inputHop);
+    float* frame = block.data();
     copyFloats(frame + n - m_inputHop, input, m_inputHop);
     if (priming)
         return;
@@ -325,7 +336,7 @@ void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
     fn.vnlfMul(m_work, m_window + half, half);
     copyFloats(tail, frame, half);
     fn.vnlfMul(tail, m_window, half);
-    m_fft->forward(m_channel[c].spectrum, m_work);
+    m_fft->forwardIntoPadded(m_channel[c].spectrum, m_work);
     fn.vnlfMulScalar(m_channel[c].spectrum, 1.0f / static_cast<float>(m_halfLength), m_fftLength);
 }
 
@@ -557,7 +568,8 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     const auto& fn = vnlfFunctionTable;
     const int n = m_fftSize;
     const int half = n / 2;
-    float* overlap = m_channel[c].overlap;
+    CSlidingBlock& block = m_channel[c].overlap;
+    float* overlap = block.data();
     float* tail = m_work + m_fftLength - half;
     if (c == 0)
     {
@@ -573,15 +585,15 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     fn.vnlfAdd(overlap + half, m_work, half);
     copyFloats(output, overlap, m_outputHop);
     fn.vnlfMul(output, m_outputGain, m_outputHop);
-    std::memmove(overlap, overlap + m_outputHop, static_cast<std::size_t>(n - m_outputHop) * sizeof(float));
+    block.advance(m_outputHop);
+    overlap = block.data();
     fn.vnlfSetZero(overlap + n - m_outputHop, m_outputHop);
-    m_channel[c].quiet = isPositiveZero(m_channel[c].analysisFrame, n) && isPositiveZero(overlap, n - m_outputHop);
+    m_channel[c].quiet = isPositiveZero(m_channel[c].analysisFrame.data(), n) && isPositiveZero(overlap, n - m_outputHop);
 }
 
 VnlStatus CPhaseVocoderCore::reset()
 {
     const auto& fn = vnlfFunctionTable;
-    const int n = m_fftSize;
     const int g = m_halfLength;
     m_propagationRatio = 1.0f;
     m_propagationInputHop = 0;
@@ -592,10 +604,10 @@ VnlStatus CPhaseVocoderCore::reset()
     for (int c = 0; c < m_channels; ++c)
     {
         Channel& ch = m_channel[c];
-        fn.vnlfSetZero(ch.analysisFrame, n);
+        ch.analysisFrame.clear();
         fn.vnlfSetZero(ch.spectrum, m_fftLength);
         fn.vnlfSetZero(ch.synthSpectrum, m_fftLength);
-        fn.vnlfSetZero(ch.overlap, n);
+        ch.overlap.clear();
         ch.quiet = true;
         ch.skipped = false;
         ch.silentFrom = 2;

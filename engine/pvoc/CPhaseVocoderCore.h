@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/pvoc/CWindowSpanBias.h"
+#include "engine/ring/CSlidingBlock.h"
 #include "foundation/CTArray.h"
 #include "foundation/VnlStatus.h"
 
@@ -72,8 +73,8 @@ private:
     {
         CTArray<float> spectrum;
         CTArray<float> synthSpectrum;
-        CTArray<float> analysisFrame;
-        CTArray<float> overlap;
+        CSlidingBlock analysisFrame;
+        CSlidingBlock overlap;
         // Frame and overlap hold +0.0 only.
         bool quiet;
         // The hop in progress is skipped.
@@ -151,7 +152,7 @@ private:
     float m_propagationRatio = 1.0f;
     int m_propagationInputHop = 0;
     float m_ratio = 1.0f;
-    CTArray<float> m_overlapEnergy;
+    CSlidingBlock m_overlapEnergy;
     CTArray<float> m_outputGain;
     CTArray<float> m_expectedAdvance;
     CTArray<float> m_window;

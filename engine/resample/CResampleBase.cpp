@@ -139,12 +139,22 @@ int CResampleBase::countUp(int budget, float outPerIn)
     return static_cast<int>((static_cast<long long>(hundredths) + 99) / 100);
 }
 
+// The first count whose rounded position reaches the budget. Positions never
+// decrease with the count, so the search starts at the estimate and steps to
+// the first one either way.
 template <class Real>
 int CResampleBase::countDown(int budget, Real inPerOut)
 {
     const Real limit = static_cast<Real>(budget) * static_cast<Real>(100);
-    int count = 0;
-    while (std::floor(static_cast<Real>(count) * inPerOut * static_cast<Real>(100) + static_cast<Real>(0.5)) < limit)
+    const auto reaches = [&](int count) {
+        return !(std::floor(static_cast<Real>(count) * inPerOut * static_cast<Real>(100) + static_cast<Real>(0.5)) <
+                 limit);
+    };
+    const double estimate = static_cast<double>(budget) / static_cast<double>(inPerOut);
+    int count = estimate > 0.0 && estimate < static_cast<double>(INT_MAX / 2) ? static_cast<int>(estimate) : 0;
+    while (count > 0 && reaches(count - 1))
+        --count;
+    while (!reaches(count))
         ++count;
     return count;
 }

@@ -73,6 +73,30 @@ protected:
     // the right wing; h is the table position in 1/128 entries, x the frame.
     template <class Sample, class LeftTap, class RightTap>
     void forEachTap(const Sample* frames, int channels, double t, int step, LeftTap left, RightTap right) const;
+    // The same taps, the wings walked side by side while both have taps left:
+    // both(hLeft, xLeft, hRight, xRight), then left or right for the rest of
+    // the longer wing. Each wing still visits its taps in the same order.
+    template <class Sample, class LeftTap, class RightTap, class BothTaps>
+    void forEachTapPair(const Sample* frames, int channels, double t, int step, LeftTap left, RightTap right,
+                        BothTaps both) const;
+    // Where the taps of the output at stream position t start: the frame at or
+    // before t and the table positions of the first left and right taps.
+    struct TapStart
+    {
+        std::int64_t frame;
+        int left;
+        int right;
+    };
+    TapStart tapStart(double t, int step) const
+    {
+        const std::int64_t position = static_cast<std::int64_t>(t * kPhaseOne);
+        const int phase = static_cast<int>(position & 32767);
+        // The centre tap belongs to the left wing, so the right wing starts one
+        // step further when the phase is exact.
+        const int mirrored = static_cast<int>((-position) & 32767);
+        const int right = (mirrored * step) >> kPhaseBits;
+        return {position >> kPhaseBits, (phase * step) >> kPhaseBits, mirrored == 0 ? right + step : right};
+    }
     // The stored samples the taps of a planned call may read: from the history
     // in front of the origin to one reach past the call's input, as a start
     // and a count of samples of the buffer.
@@ -130,24 +154,46 @@ private:
 template <class Sample, class LeftTap, class RightTap>
 void CResampleBase::forEachTap(const Sample* frames, int channels, double t, int step, LeftTap left, RightTap right) const
 {
-    const std::int64_t position = static_cast<std::int64_t>(t * kPhaseOne);
-    const std::int64_t frame = position >> kPhaseBits;
-    const int phase = static_cast<int>(position & 32767);
+    const TapStart start = tapStart(t, step);
     const int tableEnd = 128 * m_tableLength;
-
-    const Sample* x = frames + originSample() + frame * channels;
-    for (int h = (phase * step) >> kPhaseBits; h < tableEnd; h += step, x -= channels)
+    const Sample* x = frames + originSample() + start.frame * channels;
+    for (int h = start.left; h < tableEnd; h += step, x -= channels)
         left(h, x);
-
-    // The centre tap belongs to the left wing, so the right wing starts one
-    // step further when the phase is exact.
-    const int mirrored = static_cast<int>((-position) & 32767);
-    int h = (mirrored * step) >> kPhaseBits;
-    if (mirrored == 0)
-        h += step;
-    x = frames + originSample() + (frame + 1) * channels;
-    for (; h < tableEnd - 128; h += step, x += channels)
+    x = frames + originSample() + (start.frame + 1) * channels;
+    for (int h = start.right; h < tableEnd - 128; h += step, x += channels)
         right(h, x);
+}
+
+template <class Sample, class LeftTap, class RightTap, class BothTaps>
+void CResampleBase::forEachTapPair(const Sample* frames, int channels, double t, int step, LeftTap left,
+                                   RightTap right, BothTaps both) const
+{
+    const TapStart start = tapStart(t, step);
+    const int tableEnd = 128 * m_tableLength;
+    const Sample* xLeft = frames + originSample() + start.frame * channels;
+    const Sample* xRight = xLeft + channels;
+    int hLeft = start.left;
+    int hRight = start.right;
+    // The wings step alike, so the one with less of the table left ends first
+    // and alone decides how long they run together.
+    if (tableEnd - hLeft <= tableEnd - 128 - hRight)
+        for (; hLeft < tableEnd; hLeft += step, hRight += step)
+        {
+            both(hLeft, xLeft, hRight, xRight);
+            xLeft -= channels;
+            xRight += channels;
+        }
+    else
+        for (; hRight < tableEnd - 128; hLeft += step, hRight += step)
+        {
+            both(hLeft, xLeft, hRight, xRight);
+            xLeft -= channels;
+            xRight += channels;
+        }
+    for (; hLeft < tableEnd; hLeft += step, xLeft -= channels)
+        left(hLeft, xLeft);
+    for (; hRight < tableEnd - 128; hRight += step, xRight += channels)
+        right(hRight, xRight);
 }
 
 // createResampler's kinds.

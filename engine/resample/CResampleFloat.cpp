@@ -48,6 +48,18 @@ int CResampleFloat::buildTable(int length)
 
 namespace
 {
+// k / 128 for k below 128, looked up rather than converted per tap.
+struct Fractions
+{
+    constexpr Fractions()
+    {
+        for (int k = 0; k < 128; ++k)
+            of[k] = static_cast<float>(k) * 0.0078125f;
+    }
+    float of[128] = {};
+};
+constexpr Fractions kFractions{};
+
 // Per-channel sums of the two wings for a channel count known at compile time.
 template <int Channels>
 struct FixedSums
@@ -81,13 +93,19 @@ struct ArraySums
 };
 } // namespace
 
+inline float CResampleFloat::coefficient(int h) const
+{
+    const int entry = h >> 7;
+    return m_imp[entry] + kFractions.of[h & 127] * m_impD[entry];
+}
+
 template <class Sums>
 void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, float* out) const
 {
     const int channels = sums.count();
     for (int i = 0; i < channels; ++i)
         sums.left[i] = sums.right[i] = 0.0f;
-    forEachTap(
+    forEachTapPair(
         m_frames.data(), m_channels, t, step,
         [&](int h, const float* x) {
             const float g = coefficient(h);
@@ -98,6 +116,15 @@ void CResampleFloat::filterFrame(Sums& sums, double t, int step, float scale, fl
             const float g = coefficient(h);
             for (int i = 0; i < channels; ++i)
                 sums.right[i] += g * x[sums.channel(i)];
+        },
+        [&](int hLeft, const float* xLeft, int hRight, const float* xRight) {
+            const float gLeft = coefficient(hLeft);
+            const float gRight = coefficient(hRight);
+            for (int i = 0; i < channels; ++i)
+            {
+                sums.left[i] += gLeft * xLeft[sums.channel(i)];
+                sums.right[i] += gRight * xRight[sums.channel(i)];
+            }
         });
     for (int i = 0; i < channels; ++i)
         out[sums.channel(i)] = (sums.left[i] + sums.right[i]) * scale;
@@ -221,10 +248,40 @@ bool CResampleFloat::isSilent(long long start, long long count) const
 
 void CResampleFloat::zeroSilentChannels(float* out, int frames, int audible) const
 {
+    if (m_channels % 4 == 0 && m_channels <= kJointChannels)
+    {
+        maskSilentChannels(out, frames, audible);
+        return;
+    }
     for (int i = audible; i < m_channels; ++i)
     {
         const int c = m_order[i];
         for (int j = 0; j < frames; ++j)
             out[static_cast<std::int64_t>(j) * m_channels + c] = 0.0f;
+    }
+}
+
+// The same a frame at a time, four channels to a vector: the bits of the
+// audible channels are kept, those of the silent ones cleared.
+void CResampleFloat::maskSilentChannels(float* out, int frames, int audible) const
+{
+    typedef std::uint32_t Words __attribute__((vector_size(4 * sizeof(std::uint32_t))));
+    std::uint32_t keep[kJointChannels];
+    std::fill_n(keep, m_channels, ~std::uint32_t{0});
+    for (int i = audible; i < m_channels; ++i)
+        keep[m_order[i]] = 0;
+    Words masks[kJointChannels / 4];
+    const int groups = m_channels / 4;
+    std::memcpy(masks, keep, static_cast<std::size_t>(m_channels) * sizeof(std::uint32_t));
+    for (int j = 0; j < frames; ++j)
+    {
+        float* frame = out + static_cast<std::int64_t>(j) * m_channels;
+        for (int g = 0; g < groups; ++g)
+        {
+            Words words;
+            std::memcpy(&words, frame + 4 * g, sizeof words);
+            words &= masks[g];
+            std::memcpy(frame + 4 * g, &words, sizeof words);
+        }
     }
 }

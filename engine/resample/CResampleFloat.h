@@ -29,11 +29,7 @@ private:
     template <class Sums>
     void filterFrames(Sums& sums, double* t, int count, double inPerOut, int step, float scale, float* out) const;
     // The table interpolated at h, in 1/128 entries.
-    float coefficient(int h) const
-    {
-        const int entry = h >> 7;
-        return m_imp[entry] + (static_cast<float>(h & 127) * 0.0078125f) * m_impD[entry];
-    }
+    float coefficient(int h) const;
     // Lists the channels with a sample other than +0.0 in reach of the taps;
     // returns their count.
     int listAudibleChannels(const CallPlan& plan);
@@ -42,6 +38,7 @@ private:
     static constexpr int kJointChannels = 48;
     void orChannelBits(long long start, long long count, std::uint32_t* bits) const;
     void zeroSilentChannels(float* out, int frames, int audible) const;
+    void maskSilentChannels(float* out, int frames, int audible) const;
 
     CTArray<float> m_imp;
     CTArray<float> m_impD;

@@ -276,12 +276,14 @@ int CFFTSplit::measureSplitBin()
     // Taken once: the square root's error path is a call, after which a
     // member's pointer would be loaded again.
     float* const magnitude = m_work;
-    for (int k = 0; k < m_frameSize / 2; ++k)
+    // 2k counted in float, exactly: below 2^24 every step of 2 is.
+    float twiceK = 0.0f;
+    for (int k = 0; k < m_frameSize / 2; ++k, twiceK += 2.0f)
     {
         const float p = m_frame[2 * k] * m_frame[2 * k] + m_frame[2 * k + 1] * m_frame[2 * k + 1];
         magnitude[k] = std::sqrt(p);
         power += p;
-        weighted += static_cast<float>(2 * k) * p;
+        weighted += twiceK * p;
     }
     return splitBinFor(power, weighted);
 }

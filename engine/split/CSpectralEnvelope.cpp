@@ -34,7 +34,8 @@ CSpectralEnvelope::CSpectralEnvelope(int length)
     , m_order(0)
 {
     vnlfInit(-1);
-    if (!m_cepstrum.allocate(length) || !m_previousCepstrum.allocate(length) || !m_lifter.allocate(length) ||
+    // Two spare entries let the transforms run on the cepstrum where it is.
+    if (!m_cepstrum.allocate(length + 2) || !m_previousCepstrum.allocate(length) || !m_lifter.allocate(length) ||
         vnlfFunctionTable.vnlfCreateFFT(&m_fft, length, 1, kWindowRect) != kStatusOk)
     {
         setConstructionFailed();
@@ -103,13 +104,13 @@ void CSpectralEnvelope::mirrorLogSpectrum(float* logSpectrum) const
 float CSpectralEnvelope::smoothingPass(float* logSpectrum, float* smoothed, float inverseLength)
 {
     const VnlfFunctionTable& table = vnlfFunctionTable;
-    m_fft->forward(m_cepstrum, logSpectrum);
+    m_fft->forwardIntoPadded(m_cepstrum, logSpectrum);
     table.vnlfSub(m_cepstrum, m_previousCepstrum, m_length);
     table.vnlfMul(m_cepstrum, m_lifter, m_length);
     table.vnlfAdd(m_cepstrum, m_previousCepstrum, m_length);
     std::copy_n(m_cepstrum.data(), m_length, m_previousCepstrum.data());
 
-    m_fft->inverse(smoothed, m_cepstrum);
+    m_fft->inverseConsuming(smoothed, m_cepstrum);
     table.vnlfMulScalar(smoothed, inverseLength, m_length);
     table.vnlfElementMax(logSpectrum, smoothed, m_length);
 
@@ -125,9 +126,9 @@ float CSpectralEnvelope::smoothingPass(float* logSpectrum, float* smoothed, floa
 float CSpectralEnvelope::fusedSmoothingPass(const SmoothingKernels& kernels, float* logSpectrum, float* smoothed,
                                             float inverseLength)
 {
-    m_fft->forward(m_cepstrum, logSpectrum);
+    m_fft->forwardIntoPadded(m_cepstrum, logSpectrum);
     kernels.blendCepstrum(m_cepstrum, m_previousCepstrum, m_lifter, m_length);
-    m_fft->inverse(smoothed, m_cepstrum);
+    m_fft->inverseConsuming(smoothed, m_cepstrum);
     return kernels.raiseToCurve(logSpectrum, smoothed, inverseLength, m_length);
 }
 

@@ -133,3 +133,24 @@ void primFFTInverseFromPackedInto(const PrimitiveFFTPlan* plan, const float* pac
     unpackSpectrum(plan, packedIn);
     fftwf_execute_dft_c2r(plan->inverse, reinterpret_cast<fftwf_complex*>(plan->work), real);
 }
+
+bool primFFTAcceptsSpectrum(const PrimitiveFFTPlan* plan, const float* spectrum)
+{
+    return fftwf_alignment_of(const_cast<float*>(spectrum)) == fftwf_alignment_of(plan->work);
+}
+
+// Bins 1 .. N/2-1 land where the packed order has them; only Nyquist moves.
+void primFFTForwardIntoPadded(const PrimitiveFFTPlan* plan, const float* real, float* packedOut)
+{
+    fftwf_execute_dft_r2c(plan->forward, const_cast<float*>(real), reinterpret_cast<fftwf_complex*>(packedOut));
+    packedOut[1] = packedOut[plan->size];
+}
+
+void primFFTInverseConsuming(const PrimitiveFFTPlan* plan, float* packedIn, float* real)
+{
+    const int size = plan->size;
+    packedIn[size] = packedIn[1];
+    packedIn[size + 1] = 0.0f;
+    packedIn[1] = 0.0f;
+    fftwf_execute_dft_c2r(plan->inverse, reinterpret_cast<fftwf_complex*>(packedIn), real);
+}

@@ -40,3 +40,15 @@ void primFFTForwardToPackedFrom(const PrimitiveFFTPlan* plan, const float* real,
 // primFFTInverseFromPacked writing into real (2^order floats) in place of the
 // bound array, which saves copying the result out of it.
 void primFFTInverseFromPackedInto(const PrimitiveFFTPlan* plan, const float* packedIn, float* real);
+
+// Whether spectrum may stand in for the work array in the two calls below.
+bool primFFTAcceptsSpectrum(const PrimitiveFFTPlan* plan, const float* spectrum);
+
+// primFFTForwardToPackedFrom writing straight into packedOut, which has room
+// for 2^order + 2 floats, the last two left unspecified, and is another array
+// than real.
+void primFFTForwardIntoPadded(const PrimitiveFFTPlan* plan, const float* real, float* packedOut);
+
+// primFFTInverseFromPackedInto reading the spectrum where it is: packedIn has
+// room for 2^order + 2 floats and is left unspecified; real is another array.
+void primFFTInverseConsuming(const PrimitiveFFTPlan* plan, float* packedIn, float* real);

@@ -130,7 +130,12 @@ TEST(Resampler, CountsFollowTheReachAndTheRatio)
         std::vector<int> counts;
         int reach;
     };
-    const Case cases[] = {{1.0f, {1016, 1024, 1024, 1024}, 8}, {2.0f, {508, 512, 512, 512}, 9}, {0.5f, {2032, 2048, 2048}, 8}};
+    const Case cases[] = {{1.0f, {1016, 1024, 1024, 1024}, 8},
+                          {2.0f, {508, 512, 512, 512}, 9},
+                          {0.5f, {2032, 2048, 2048}, 8},
+                          {1.4983071f, {679, 684, 683, 683}, 8},
+                          {7.3f, {137, 141, 140, 140}, 30},
+                          {499.0f, {0, 1, 3, 2}, 1997}};
     for (const Case& c : cases)
     {
         const Resampler r = makeResampler(1, 1024);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -144,6 +145,47 @@ TEST_P(LevelFFT, InPlaceEqualsOutOfPlaceAndTheInverseKeepsItsInput)
             vnlfFunctionTable.vnlfDestroyFFT(&fft);
         }
     }
+}
+
+// Arrays with two spare entries let the transforms skip a copy where the
+// alignment allows it; at either alignment the results are those of forward
+// and inverse, bit for bit, and nothing is allocated.
+TEST_P(LevelFFT, PaddedTransformsEqualTheOrdinaryOnes)
+{
+    for (int length : {4, 64, 1024, 4096})
+        for (int factor : {1, 4})
+            for (int window : {kWindowRect, kWindowHann})
+                for (int offset : {0, 1})
+                {
+                    CvnlfFFT_If* fft = create(length, factor, window);
+                    const int size = length * factor;
+                    const std::string label = "size " + std::to_string(size) + ", window " + std::to_string(window) +
+                                              ", offset " + std::to_string(offset);
+                    const std::vector<float> x = SignalGenerator::uniformNoise(length, static_cast<unsigned>(size), 1.0f);
+                    std::vector<float> spectrum(static_cast<std::size_t>(size));
+                    fft->forward(spectrum.data(), x.data());
+                    std::vector<float> signal(static_cast<std::size_t>(size));
+                    fft->inverse(signal.data(), spectrum.data());
+
+                    std::vector<float> input(static_cast<std::size_t>(length + offset));
+                    std::copy(x.begin(), x.end(), input.begin() + offset);
+                    std::vector<float> padded(static_cast<std::size_t>(size + 2 + offset));
+                    std::vector<float> result(static_cast<std::size_t>(size + offset));
+                    std::vector<float> paddedResult(static_cast<std::size_t>(size));
+                    float* const paddedSpectrum = padded.data() + offset;
+                    {
+                        const AllocationCounter counter;
+                        fft->forwardIntoPadded(paddedSpectrum, input.data() + offset);
+                        std::copy(paddedSpectrum, paddedSpectrum + size, paddedResult.begin());
+                        fft->inverseConsuming(result.data() + offset, paddedSpectrum);
+                        EXPECT_EQ(counter.total(), 0) << label;
+                    }
+                    EXPECT_EQ(paddedResult, spectrum) << label;
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ(result[static_cast<std::size_t>(i + offset)], signal[static_cast<std::size_t>(i)])
+                            << label << ", sample " << i;
+                    vnlfFunctionTable.vnlfDestroyFFT(&fft);
+                }
 }
 
 TEST_P(LevelFFT, TransformsAllocateNothing)
