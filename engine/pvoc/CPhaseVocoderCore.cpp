@@ -482,7 +482,8 @@ float CPhaseVocoderCore::spanCorrection(int bin, float propagationRatio) const
 
 // The partial's offset from the bin centre, radians per sample, from the
 // magnitudes around its peak: they stay symmetric about the partial however
-// the window is cut, where its phases do not.
+// the window is cut, where its phases do not. A peak at bin 0 measures DC and
+// restarts, so every peak here has a bin below it.
 double CPhaseVocoderCore::binOffset(int bin) const
 {
     const float below = m_magnitude[bin - 1];

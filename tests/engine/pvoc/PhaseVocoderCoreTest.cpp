@@ -154,6 +154,31 @@ TEST(PhaseVocoderCore, BinsFromTheBandLimitUpAreSilent)
     EXPECT_EQ(core->peaks()[core->peakCount() - 1], 185);
 }
 
+// A band limited to DC, or to DC and one bin, has a single peak without
+// neighbours; a note that fills the window out of silence is still
+// resynthesised from what the band holds, and only that.
+TEST(PhaseVocoderCore, ABandOfOneBinTakesANoteStartingInSilence)
+{
+    for (const int maxBin : {0, 1, 2})
+    {
+        const int outputHop = 768;
+        CorePtr core = makeCore(1, outputHop);
+        ASSERT_EQ(core->setHops(kFft, outputHop, kHop, outputHop, 1.5f), kStatusOk);
+        core->setMaxBin(maxBin);
+        std::vector<float> note(static_cast<std::size_t>(kFft * 4), 0.0f);
+        for (std::size_t i = kFft + 300; i < note.size(); ++i)
+            note[i] = 0.5f + 0.2f * static_cast<float>(std::sin(0.003 * static_cast<double>(i)));
+        CoreDriver driver(*core, {note}, outputHop);
+        for (int frame = 0; frame < 7; ++frame)
+            driver.hop();
+        const float* synth = core->synthesisSpectrum(0);
+        for (int i = 0; i < kFft; ++i)
+            ASSERT_TRUE(std::isfinite(synth[i])) << "band of " << maxBin << ", index " << i;
+        for (int i = 2 * std::max(maxBin, 1); i < kFft; ++i)
+            ASSERT_EQ(synth[i], 0.0f) << "band of " << maxBin << ", index " << i;
+    }
+}
+
 // Every channel turns its peak bins by the rotation the reference channel
 // chose for them, so the phase differences between channels survive.
 TEST(PhaseVocoderCore, EveryChannelTakesTheReferenceRotations)
