@@ -42,6 +42,22 @@ constexpr float kDominance = 0.5f;
 // error of single grains.
 constexpr double kSelectionFeedback = 0.5;
 constexpr int kDefaultCapacity = 131072;
+// A cut off its mark is searched within a share of the grain's period about
+// the read position, and taken where it continues the grain before it within
+// a margin of the mark's own cut and at least to the continuity below; a move
+// within the slack is not worth it.
+constexpr int kAlignReachShare = 8;
+constexpr int kMaxAlignReach = 64;
+constexpr int kAlignSlack = 2;
+constexpr int kMinAlignLength = 16;
+constexpr double kAlignedContinuity = 0.9;
+constexpr double kAlignMargin = 0.05;
+// A grain before the cut below this share of its energy does not bind it.
+constexpr double kFaintShare = 1.0 / 16.0;
+// How far the sin^3 crossfade's mean lies behind a linear one, in fades:
+// 1/2 - 4/(3 pi). Grains that step through the input faster or slower than
+// the output lag the stretch by that share of the step's excess.
+constexpr double kFadeLag = 0.5 - 4.0 / (3.0 * kPi);
 
 constexpr int kFixedOne = 32768; // input offsets in 1/32768 samples
 // Fade weights looked up at a time for all channels of a grain.
@@ -305,7 +321,18 @@ void CPSOLASynthesis::placeGrain(int index, int m)
     const bool plain = !m_interpolate || m_pitchFactor == 1.0f;
     m_period = tailLength(index, m_grainLength, &m_periodCarry);
     if (anchorsTransients())
-        m = transientAnchor(index, m);
+    {
+        const int anchored = transientAnchor(index, m);
+        bool free = false;
+        if (anchored != m)
+            m = anchored;
+        else if (alignsTones())
+            m = alignedCut(index, m, &free);
+        // Cut off its mark, a grain need not span a mark distance: shorter
+        // grains follow the stretch in finer steps.
+        if (free)
+            m_period = std::max(m_period / 2, kMinAlignLength);
+    }
     m_markPosition = m + m_inputEnd - m_inputFill;
     // Without a mark beyond its skip distance a transient is played as a normal grain.
     const int length = startsTransient(index, m_inTransient) ? transientLength(index) : -1;
@@ -350,13 +377,42 @@ bool CPSOLASynthesis::anchorsTransients() const
     return m_stretchFactor != 1.0f && m_pitchFactor == 1.0f && !m_transientHandling;
 }
 
+// Cut anywhere, a grain holds input up to a read step and a mark distance
+// from its mark. A mark's onset measures the input since the mark before it.
+int CPSOLASynthesis::firstOnsetMark(int index) const
+{
+    const int span = static_cast<int>(std::min(std::ceil(m_readIncrement), static_cast<float>(kMaxGrain))) + 1;
+    return std::max(1, index - span);
+}
+
+int CPSOLASynthesis::lastOnsetMark(int index) const
+{
+    const int span = static_cast<int>(std::min(std::ceil(m_readIncrement), static_cast<float>(kMaxGrain))) + 1;
+    return std::min(m_marks->getCount() - 1, index + span + 1);
+}
+
+// A sharp onset that dominates the input indices begin .. end lies within
+// them: in the segment of a mark that flags one, or past the last mark, whose
+// segment is not closed yet.
+bool CPSOLASynthesis::holdsOnset(int index, int begin, int end) const
+{
+    const float rest = peakLevel(begin, end);
+    const auto dominantWithin = [this, begin, end, rest](int from, int to) {
+        const int t = transientOnset(from, to);
+        return t >= begin && t < end && !(peakLevel(t, to) < kDominance * rest);
+    };
+    for (int i = firstOnsetMark(index); i <= lastOnsetMark(index); ++i)
+        if (m_marks->getOnset(i) > m_onsetThreshold &&
+            dominantWithin(inputIndex(m_marks->getPosition(i - 1)), inputIndex(m_marks->getPosition(i))))
+            return true;
+    const int open = inputIndex(m_marks->getLastPosition());
+    return end > open && dominantWithin(open, end);
+}
+
 int CPSOLASynthesis::transientAnchor(int index, int m) const
 {
-    // Cut anywhere, a grain holds input up to a read step and a mark distance
-    // from its mark. A mark's onset measures the input since the mark before it.
-    const int span = static_cast<int>(std::min(std::ceil(m_readIncrement), static_cast<float>(kMaxGrain))) + 1;
-    const int first = std::max(1, index - span);
-    const int last = std::min(m_marks->getCount() - 1, index + span + 1);
+    const int first = firstOnsetMark(index);
+    const int last = lastOnsetMark(index);
     const double read = m_readPosition + m_inputFill - m_inputEnd;
     for (int i = first; i <= last; ++i)
     {
@@ -377,6 +433,118 @@ int CPSOLASynthesis::transientAnchor(int index, int m) const
         return std::clamp(cut, std::max(0, m - longestGrain()), std::max(m, m_inputFill - m_period));
     }
     return m;
+}
+
+// Skipping marks, a grain plays its mark's input up to half a mark distance
+// from where the stretch maps it, and a tone burst's envelope moves with it.
+// A tone repeats every period, far more often than its marks lie: a cut
+// nearer the read position that continues the grain before it as well as the
+// mark does plays the same waveform in better time. Where nothing near
+// repeats (noise, or a voice whose marks lie at its period), the mark stays.
+// Where marks repeat, a voice's upper partials can look as periodic over a
+// grain at one partial's period as at the voice's own, and cuts moved there
+// would blur the weaker partials: there the marks stay.
+bool CPSOLASynthesis::alignsTones() const
+{
+    return anchorsTransients() && m_stretchFactor < 1.0f;
+}
+
+double CPSOLASynthesis::alignmentTarget(double readPosition, int length) const
+{
+    return readPosition + kFadeLag * length * (m_readIncrement - 1.0f);
+}
+
+int CPSOLASynthesis::alignmentReach(int period)
+{
+    return std::clamp(period / kAlignReachShare, 1, kMaxAlignReach);
+}
+
+int CPSOLASynthesis::alignedCut(int index, int m, bool* free) const
+{
+    const int length = std::min(m_grainLength, longestGrain());
+    const int previous = inputIndex(m_markPosition);
+    const double read = alignmentTarget(m_readPosition + m_inputFill - m_inputEnd, length);
+    const int target = m + static_cast<int>(std::floor(read - m + 0.5));
+    const int reach = alignmentReach(m_period);
+    const int first = target - reach;
+    const int last = target + reach;
+    if (std::abs(target - m) <= kAlignSlack || length < kMinAlignLength || previous < 0 ||
+        previous + length > m_inputFill || first - 1 - length < 0 || last + 1 + m_period > m_inputFill)
+        return m;
+    const Overlap own = overlap(previous, m - length, length);
+    // After a grain too faint to continue, the cut has nothing to match.
+    const bool faint = own.previous < kFaintShare * (own.next + overlap(m, m, m_period).next);
+    bool repeats = faint;
+    const int cut = faint ? target : matchingCut(m, own.continuity(), target, first, last, &repeats);
+    // Grains about a sharp onset stay at their marks or where its own cut puts them.
+    if (cut == m || holdsOnset(index, std::min(m, cut) - length, std::max(m, cut) + m_period))
+        return m;
+    *free = repeats;
+    return cut;
+}
+
+// The nearest period of a tone within first .. last: a peak of the
+// continuity nearly as high as the mark's own, and high in itself. Several
+// such peaks: the input repeats within the grain.
+int CPSOLASynthesis::matchingCut(int m, double own, int target, int first, int last, bool* repeats) const
+{
+    const int length = std::min(m_grainLength, longestGrain());
+    const int previous = inputIndex(m_markPosition);
+    const double previousEnergy = dot(previous, previous, length);
+    double scores[2 * kMaxAlignReach + 3];
+    double energy = dot(first - 1 - length, first - 1 - length, length);
+    for (int cut = first - 1; cut <= last + 1; ++cut)
+    {
+        scores[cut - first + 1] = Overlap{dot(previous, cut - length, length), previousEnergy, energy}.continuity();
+        energy = std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
+    }
+    const double needed = std::max(kAlignedContinuity, own - kAlignMargin);
+    const auto qualifies = [&scores, first, needed](int cut) {
+        const double score = scores[cut - first + 1];
+        return score >= needed && score >= scores[cut - first] && score >= scores[cut - first + 2];
+    };
+    int peaks = 0;
+    int nearest = m;
+    for (int cut = first; cut <= last; ++cut)
+    {
+        if (!qualifies(cut))
+            continue;
+        ++peaks;
+        if (std::abs(cut - target) < std::abs(nearest - target))
+            nearest = cut;
+    }
+    *repeats = peaks > 1;
+    return std::abs(nearest - m) > kAlignSlack ? nearest : m;
+}
+
+CPSOLASynthesis::Overlap CPSOLASynthesis::overlap(int a, int b, int length) const
+{
+    return {dot(a, b, length), dot(a, a, length), dot(b, b, length)};
+}
+
+double CPSOLASynthesis::dot(int a, int b, int length) const
+{
+    double sum = 0.0;
+    for (int c = 0; c < m_channels; ++c)
+    {
+        float value = 0.0f;
+        vnlfFunctionTable.vnlfDotProduct(m_inputBuffers[c] + a, m_inputBuffers[c] + b, &value, length);
+        sum += value;
+    }
+    return sum;
+}
+
+double CPSOLASynthesis::squareSum(int n) const
+{
+    double sum = 0.0;
+    for (int c = 0; c < m_channels; ++c)
+        sum += static_cast<double>(m_inputBuffers[c][n]) * m_inputBuffers[c][n];
+    return sum;
+}
+
+double CPSOLASynthesis::Overlap::continuity() const
+{
+    return previous > 0.0 && next > 0.0 ? product / std::sqrt(previous * next) : 0.0;
 }
 
 bool CPSOLASynthesis::holds(int cut, int t) const
@@ -837,6 +1005,12 @@ int CPSOLASynthesis::getInputFramesNeeded() const
             length = tailLength(index, grainLength, &carry);
             const double needed = static_cast<double>(length) * m_pitchMargin * m_stretchMargin;
             estimate = std::max(estimate, static_cast<double>(position) + std::trunc(needed) - m_inputEnd);
+            // A cut near the read position, its search, and the finer grains after it.
+            if (alignsTones())
+            {
+                const double cut = std::max(static_cast<double>(position), alignmentTarget(readPosition, grainLength));
+                estimate = std::max(estimate, std::ceil(cut + 2.0 * needed) + alignmentReach(length) + 2 - m_inputEnd);
+            }
             inTransient = false;
         }
         repeatCount = index == previous ? repeatCount + 1 : 1;

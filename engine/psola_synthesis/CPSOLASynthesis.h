@@ -58,8 +58,36 @@ private:
     int nearerOfPair(int index, double target) const;
     bool copiesThrough() const;
     bool anchorsTransients() const;
+    // The marks whose onsets a grain at mark index may hold.
+    int firstOnsetMark(int index) const;
+    int lastOnsetMark(int index) const;
+    bool holdsOnset(int index, int begin, int end) const;
     // The input index to cut the grain at mark index (input index m) at.
     int transientAnchor(int index, int m) const;
+    // Where marks are skipped, a tone's grain (mark index, input index m) is
+    // cut near the read position instead of at its mark (alignedCut): about
+    // the read position less the fades' lag, within the reach of a grain of
+    // period samples.
+    bool alignsTones() const;
+    double alignmentTarget(double readPosition, int length) const;
+    static int alignmentReach(int period);
+    // free: the cut left the mark, and the grain need not span a mark distance.
+    int alignedCut(int index, int m, bool* free) const;
+    int matchingCut(int m, double own, int target, int first, int last, bool* repeats) const;
+    // Sums over the channels of length inputs from index a (previous) and b (next).
+    struct Overlap
+    {
+        double product = 0.0;
+        double previous = 0.0;
+        double next = 0.0;
+        // The normalised correlation, 0 where either is silent.
+        double continuity() const;
+    };
+    Overlap overlap(int a, int b, int length) const;
+    // Summed over the channels: of the length products from input indices a
+    // and b, and of the squares of input index n.
+    double dot(int a, int b, int length) const;
+    double squareSum(int n) const;
     // Whether a grain cut at input index cut holds input index t.
     bool holds(int cut, int t) const;
     // Where within the input indices begin .. end a sharp rise of the level

@@ -338,25 +338,31 @@ double burstDelay(int rate, double f, int n)
 
 // Tone bursts come out the latency later on both sides of the band split,
 // averaged over bursts that meet the engine's hops at different phases (the
-// upper band's grains move single bursts by up to a period). Clicks (0 Hz)
-// arrive within a few samples at every shift.
+// upper band's grains move single bursts by up to a period where the stretch
+// repeats marks). Clicks (0 Hz) arrive within a few samples at every shift.
 TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
 {
-    const std::vector<int> shifts{-12, -7, -5, 3, 7, 12};
+    const std::vector<int> every{-12, -7, -5, 3, 7, 12};
+    const std::vector<int> downward{-12, -7, -5};
+    const std::vector<int> upward{3, 7, 12};
     const struct
     {
         int rate;
         double frequency;
         double tolerance;
-    } bands[] = {{kRate, 100.0, 11.0},  {kRate, 300.0, 11.0},  {kRate, 1000.0, 11.0},
-                 {kRate, 3000.0, 30.0}, {kRate, 6000.0, 30.0}, {48000, 300.0, 12.0},
-                 {96000, 100.0, 24.0},  {96000, 300.0, 24.0}, {kRate, 0.0, 3.0},
-                 {96000, 0.0, 3.0}};
+        const std::vector<int>& shifts;
+    } bands[] = {{kRate, 100.0, 11.0, every},   {kRate, 300.0, 11.0, every},   {kRate, 1000.0, 11.0, every},
+                 {kRate, 3000.0, 11.0, downward}, {kRate, 6000.0, 11.0, downward}, {kRate, 3000.0, 16.0, upward},
+                 {kRate, 6000.0, 16.0, upward}, {48000, 300.0, 12.0, every},
+                 {48000, 3000.0, 12.0, downward}, {48000, 6000.0, 12.0, downward}, {96000, 100.0, 24.0, every},
+                 {96000, 300.0, 24.0, every},   {96000, 3000.0, 24.0, downward}, {96000, 6000.0, 24.0, downward},
+                 {kRate, 0.0, 3.0, every},      {96000, 0.0, 3.0, every}};
     for (const auto& band : bands)
-        for (const int n : shifts)
+        for (const int n : band.shifts)
             EXPECT_NEAR(burstDelay(band.rate, band.frequency, n), 0.0, band.tolerance)
                 << band.frequency << " Hz at " << band.rate << " Hz by " << n << " semitones";
 }
+
 // A pitch set before playback starts the engine on it; a change during
 // playback keeps the timing it started with, so bursts after the change has
 // settled still arrive at the latency, on both sides of the split.

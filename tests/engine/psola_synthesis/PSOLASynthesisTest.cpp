@@ -286,6 +286,67 @@ TEST(PSOLASynthesis, ClicksKeepTheirTimeWhenAStretchSkipsOrRepeatsMarks)
     }
 }
 
+// Energy centre of the component at cycles per sample f around sample c:
+// complex demodulation smoothed over two of its periods.
+double toneCentre(const std::vector<float>& y, long c, long w, double f)
+{
+    const long box = std::lround(2.0 / f);
+    const long lo = std::max(0L, c - w);
+    const long hi = std::min(static_cast<long>(y.size()), c + w);
+    std::vector<double> re, im;
+    double sumRe = 0.0, sumIm = 0.0, total = 0.0, moment = 0.0;
+    for (long i = lo; i < hi; ++i)
+    {
+        const double phase = 6.283185307179586 * f * i;
+        re.push_back(y[static_cast<std::size_t>(i)] * std::cos(phase));
+        im.push_back(y[static_cast<std::size_t>(i)] * std::sin(phase));
+        sumRe += re.back();
+        sumIm += im.back();
+        if (static_cast<long>(re.size()) > box)
+        {
+            sumRe -= re[re.size() - 1 - static_cast<std::size_t>(box)];
+            sumIm -= im[im.size() - 1 - static_cast<std::size_t>(box)];
+        }
+        const double energy = sumRe * sumRe + sumIm * sumIm;
+        total += energy;
+        moment += energy * (i - (box - 1) / 2.0);
+    }
+    return moment / total;
+}
+
+// Where a stretch skips marks, a tone burst lands where the stretch maps its
+// centre, although its marks lie at a distance unrelated to its period: its
+// grains are cut at the tone's own period near the read position instead of
+// up to half a mark distance away.
+TEST(PSOLASynthesis, ToneBurstsKeepTheirTimeWhenAStretchSkipsMarks)
+{
+    constexpr int kBursts = 12;
+    constexpr int kLength = 1323;
+    constexpr int kSpacing = 6037;
+    constexpr int kFrames = 3000 + kBursts * kSpacing;
+    for (const float stretch : {0.5f, 0.6674f, 0.7492f})
+        for (const double f : {3000.0 / 44100.0, 6000.0 / 44100.0})
+        {
+            SCOPED_TRACE(::testing::Message() << "stretch " << stretch << ", " << f * 44100.0 << " Hz at 44.1 kHz");
+            Signal input(1, std::vector<float>(kFrames, 0.0f));
+            for (int b = 0; b < kBursts; ++b)
+                for (int i = 0; i < kLength; ++i)
+                    input[0][static_cast<std::size_t>(3000 + b * kSpacing + i)] = static_cast<float>(
+                        0.5 * (0.5 - 0.5 * std::cos(6.283185307179586 * i / kLength)) * std::sin(6.283185307179586 * f * i));
+            SynthesisRig rig(kHop, 1);
+            rig.addMarks(regularMarks(250, kFrames));
+            rig.synthesis().setStretchFactor(stretch);
+            const std::vector<float> output = rig.runUpFront(input)[0];
+            // In input samples; half the mark distance before.
+            for (int b = 0; b < kBursts; ++b)
+            {
+                const double centre = 3000 + b * kSpacing + kLength / 2;
+                const double out = toneCentre(output, std::lround(centre * stretch), 1500, f);
+                EXPECT_NEAR(out / stretch, centre, 24.0) << "burst " << b;
+            }
+        }
+}
+
 // A swell, and a faint click in grains that all hold louder sound, have no
 // single place in time: their grains stay at the marks, as if no mark were flagged.
 TEST(PSOLASynthesis, SwellsAndFaintClicksKeepTheirGrainsAtTheMarks)
