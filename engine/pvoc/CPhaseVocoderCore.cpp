@@ -352,9 +352,9 @@ void CPhaseVocoderCore::measureSignalSpan(const float* frame)
         --end;
     std::swap(m_spanBias, m_previousSpanBias);
     if (first == n)
-        m_spanBias.measure(m_window, n, 0, n);
+        m_spanBias.measure(m_window, frame, n, 0, n);
     else
-        m_spanBias.measure(m_window, n, first, end);
+        m_spanBias.measure(m_window, frame, n, first, end);
 }
 
 void CPhaseVocoderCore::measurePhases(int c)

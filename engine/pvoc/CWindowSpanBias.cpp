@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-// Moments of the window over the span in units of half its length, so that
-// the series of exp(i offset t) converges for every offset up to a bin.
-void CWindowSpanBias::measure(const float* window, int length, int first, int end)
+// Moments of the magnitude-weighted window over the span in units of half its
+// length, so that the series of exp(i offset t) converges for every offset up
+// to a bin.
+void CWindowSpanBias::measure(const float* window, const float* signal, int length, int first, int end)
 {
     m_truncated = first > 0 || end < length;
     m_noteStarts = first > 0 && end == length;
@@ -15,7 +16,7 @@ void CWindowSpanBias::measure(const float* window, int length, int first, int en
     for (int n = first; n < end; ++n)
     {
         const double u = (static_cast<double>(n) - m_halfLength) / m_halfLength;
-        double term = static_cast<double>(window[n]);
+        double term = static_cast<double>(window[n]) * std::fabs(static_cast<double>(signal[n]));
         for (double& moment : m_moments)
         {
             moment += term;

@@ -211,22 +211,31 @@ TEST(PitcherAccuracy, EverySemitoneShiftsAVowelExactly)
 }
 
 // A note after digital silence fills the analysis window as one that starts
-// the stream does, at any point of the hop: on pitch over its first 50 ms.
+// the stream does, at any point of the hop: on pitch over its first 50 ms,
+// with the formants moved along or kept, although the band split spreads the
+// note's start back into the silence.
 TEST(PitcherAccuracy, ANoteAfterSilenceIsOnPitchFromItsStart)
 {
-    for (const int silence : {587, 2205})
+    const struct
     {
-        for (const int n : {-12, -5, 2, 7, 12})
+        int semitones;
+        bool formantsKept;
+    } shifts[] = {{-12, false}, {-10, false}, {-5, false}, {2, false},
+                  {6, false},   {12, false},  {-12, true}, {12, true}};
+    for (const int silence : {587, 1000, 2205, 4410})
+    {
+        for (const auto& shift : shifts)
         {
-            const float pitch = semitones(n);
-            Pitcher p(pitch, pitch);
+            const float pitch = semitones(shift.semitones);
+            Pitcher p(pitch, shift.formantsKept ? 1.0f : pitch);
             const int latency = p.pitcher->getLatency();
             std::vector<float> in(static_cast<std::size_t>(silence), 0.0f);
             const std::vector<float> tone = harmonicTone(220.0, false, latency + kRate);
             in.insert(in.end(), tone.begin(), tone.end());
             const std::vector<float> out = runPitcher(*p.pitcher, {in}, {512})[0];
-            SCOPED_TRACE(testing::Message() << silence << " samples of silence, " << n << " semitones");
-            EXPECT_NEAR(centsOff(out, latency + silence, kRate / 20, 220.0 * pitch, 2), 0.0, 1.0);
+            SCOPED_TRACE(testing::Message() << silence << " samples of silence, " << shift.semitones << " semitones"
+                                            << (shift.formantsKept ? ", formants kept" : ""));
+            EXPECT_NEAR(centsOff(out, latency + silence, kRate / 20, 220.0 * pitch, 2), 0.0, 0.5);
         }
     }
 }
