@@ -302,7 +302,8 @@ int CPSOLASynthesis::placeGrains()
 {
     while (m_outputPosition < loopEnd(m_grainLength, m_repeatCount))
     {
-        const int index = nearestMarkIndex(m_previousMarkIndex, m_readPosition, m_transientHandling, &m_selectionError);
+        const int index = nearestMarkIndex(m_previousMarkIndex, selectionTarget(m_readPosition, m_grainLength),
+                                           m_transientHandling, &m_selectionError);
         if (index < 0)
             return -1;
         const int m = inputIndex(m_marks->getPosition(index));
@@ -452,6 +453,12 @@ bool CPSOLASynthesis::alignsTones() const
 double CPSOLASynthesis::alignmentTarget(double readPosition, int length) const
 {
     return readPosition + kFadeLag * length * (m_readIncrement - 1.0f);
+}
+
+// Repeating marks, the grains are chosen about the read position less the fades' lag.
+double CPSOLASynthesis::selectionTarget(double readPosition, int length) const
+{
+    return m_stretchFactor > 1.0f && anchorsTransients() ? alignmentTarget(readPosition, length) : readPosition;
 }
 
 int CPSOLASynthesis::alignmentReach(int period)
@@ -982,7 +989,7 @@ int CPSOLASynthesis::getInputFramesNeeded() const
 
     while (outputPosition < loopEnd(grainLength, repeatCount))
     {
-        const int index = nearestMarkIndex(previous, readPosition, true, &selectionError);
+        const int index = nearestMarkIndex(previous, selectionTarget(readPosition, grainLength), true, &selectionError);
         if (index < 0 || m_marks->getDistanceToNext(index) < 0)
             return -1;
         const int position = m_marks->getPosition(index);

@@ -71,6 +71,7 @@ private:
     bool alignsTones() const;
     double alignmentTarget(double readPosition, int length) const;
     static int alignmentReach(int period);
+    double selectionTarget(double readPosition, int length) const;
     // free: the cut left the mark, and the grain need not span a mark distance.
     int alignedCut(int index, int m, bool* free) const;
     int matchingCut(int m, double own, int target, int first, int last, bool* repeats) const;

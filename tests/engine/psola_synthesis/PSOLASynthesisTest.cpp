@@ -347,6 +347,39 @@ TEST(PSOLASynthesis, ToneBurstsKeepTheirTimeWhenAStretchSkipsMarks)
         }
 }
 
+// Where a stretch repeats marks, single tone bursts still land up to half a
+// mark distance off, but on average where the stretch maps them: the marks
+// are chosen about the read position less the lag of the grains' crossfades.
+TEST(PSOLASynthesis, ToneBurstsLandOnTimeOnAverageWhereAStretchRepeatsMarks)
+{
+    constexpr int kBursts = 32;
+    constexpr int kLength = 1323;
+    constexpr int kSpacing = 5037;
+    constexpr int kFrames = 3000 + kBursts * kSpacing;
+    constexpr double kCyclesPerSample = 3000.0 / 44100.0;
+    Signal input(1, std::vector<float>(kFrames, 0.0f));
+    for (int b = 0; b < kBursts; ++b)
+        for (int i = 0; i < kLength; ++i)
+            input[0][static_cast<std::size_t>(3000 + b * kSpacing + i)] = static_cast<float>(
+                0.5 * (0.5 - 0.5 * std::cos(6.283185307179586 * i / kLength)) *
+                std::sin(6.283185307179586 * kCyclesPerSample * i));
+    for (const float stretch : {1.1892f, 1.4983f, 2.0f})
+    {
+        SynthesisRig rig(kHop, 1);
+        rig.addMarks(regularMarks(250, kFrames));
+        rig.synthesis().setStretchFactor(stretch);
+        const std::vector<float> output = rig.runUpFront(input)[0];
+        double error = 0.0;
+        for (int b = 0; b < kBursts; ++b)
+        {
+            const double centre = 3000 + b * kSpacing + kLength / 2;
+            error += toneCentre(output, std::lround(centre * stretch), 2500, kCyclesPerSample) / stretch - centre;
+        }
+        // In input samples; up to 10 early before.
+        EXPECT_NEAR(error / kBursts, 0.0, 5.0) << "stretch " << stretch;
+    }
+}
+
 // A swell, and a faint click in grains that all hold louder sound, have no
 // single place in time: their grains stay at the marks, as if no mark were flagged.
 TEST(PSOLASynthesis, SwellsAndFaintClicksKeepTheirGrainsAtTheMarks)
