@@ -46,7 +46,7 @@ constexpr int kDefaultCapacity = 131072;
 // the read position, and taken where it continues the grain before it within
 // a margin of the mark's own cut and at least to the continuity below; a move
 // within the slack is not worth it.
-constexpr int kAlignReachShare = 8;
+constexpr int kAlignReachShare = 16;
 constexpr int kMaxAlignReach = 64;
 constexpr int kAlignSlack = 2;
 constexpr int kMinAlignLength = 16;
