@@ -26,6 +26,9 @@ constexpr float kEnergyFloor = 1.0e-24f;
 // cancel. A merely rising envelope, or an event entering the window's slope,
 // keeps propagating.
 constexpr float kResetChange = 100.0f;
+// What frequency picking leaves of a frame without partials: the first bin
+// and the band's top.
+constexpr int kImpulsePeaks = 2;
 
 // 2^floor(log2(n + 1)) as the single-precision logarithm gives it.
 int powerOfTwoBelow(int n)
@@ -389,11 +392,19 @@ void CPhaseVocoderCore::measurePhases(int c)
     m_magnitude[g] = std::fabs(spectrum[1]) * 0.5f;
 }
 
+// A note that fills only part of the window, starting or ending in silence
+// or both, tilts its bins' phase advances towards their own centres: picked
+// by frequency, a partial's peak falls bins away from its top and its region
+// turns at that bin's advance, which puts the frames out of step and pulls a
+// short note's energy late. Its magnitudes still show where the partials are.
+// An impulse, whose bins all measure their own centres, keeps the single
+// region the frequencies give it.
 void CPhaseVocoderCore::pickPeaks()
 {
     CPhaseVocoderPeaks picker(m_regionPeak, m_peaks, m_peakScratch, m_fftLength);
-    m_peakCount = m_spanBias.noteStarts() ? picker.pickByMagnitude(m_magnitude, m_maxBin)
-                                          : picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
+    m_peakCount = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
+    if (m_spanBias.truncated() && m_peakCount > kImpulsePeaks)
+        m_peakCount = picker.pickByMagnitude(m_magnitude, m_maxBin);
     ++m_frameCount;
     m_streamFrames = std::min(m_streamFrames + 1, 3);
 }

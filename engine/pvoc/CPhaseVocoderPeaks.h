@@ -1,9 +1,9 @@
 #pragma once
 
 // Spectral peaks of one frame, found by the instantaneous frequency of its
-// bins (or, while a note fills the window, by their magnitudes), and the
-// region of bins that each peak locks. Works on three index
-// arrays of G = fftLength/2 entries that the caller owns:
+// bins (or, while a note fills only part of the window, by their
+// magnitudes), and the region of bins that each peak locks. Works on three
+// index arrays of G = fftLength/2 entries that the caller owns:
 // - regionPeak: per bin, its frequency estimate in bins, then the peak bin of
 //   its region (defined for bins below maxBin);
 // - peaks: the candidates, then the peak list (ascending bins);

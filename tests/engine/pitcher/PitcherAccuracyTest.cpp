@@ -365,7 +365,10 @@ TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
                  {kRate, 6000.0, 16.0, upward}, {48000, 300.0, 12.0, every},
                  {48000, 3000.0, 12.0, downward}, {48000, 6000.0, 12.0, downward}, {96000, 100.0, 24.0, every},
                  {96000, 300.0, 24.0, every},   {96000, 3000.0, 24.0, downward}, {96000, 6000.0, 24.0, downward},
-                 {kRate, 0.0, 3.0, every},      {96000, 0.0, 3.0, every}};
+                 {kRate, 0.0, 3.0, every},      {96000, 0.0, 3.0, every},
+                 // Short notes low in the vocoder's band, where every
+                 // frequency candidate counts as a peak.
+                 {kRate, 500.0, 4.0, every},    {96000, 1000.0, 4.0, every}};
     for (const auto& band : bands)
         for (const int n : band.shifts)
             EXPECT_NEAR(burstDelay(band.rate, band.frequency, n), 0.0, band.tolerance)

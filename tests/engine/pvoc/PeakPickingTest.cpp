@@ -67,6 +67,13 @@ protected:
                 m += std::exp(-static_cast<float>((k - c) * (k - c)) / 8.0f);
             m_magnitude[static_cast<std::size_t>(k)] = m;
         }
+        return pickByMagnitude(maxBin);
+    }
+
+    // The magnitudes already in the frame decide.
+    std::vector<int> pickByMagnitude(int maxBin)
+    {
+        const int g = m_fftLength / 2;
         m_region.assign(static_cast<std::size_t>(g), -1);
         m_peaks.assign(static_cast<std::size_t>(g), -1);
         m_scratch.assign(static_cast<std::size_t>(g), -1);
@@ -196,4 +203,19 @@ TEST_F(PeakFrame, MagnitudeHillsLockTheirBins)
     EXPECT_EQ(region(106), 100);
     EXPECT_EQ(region(296), 300);
     EXPECT_EQ(region(40), 1) << "the falling floor climbs down to the first bin";
+}
+
+// A spectrum that rises from the first bin to a broad hill above the low
+// range (bin 100 of 4096 points) keeps that hill as a peak beside a quieter
+// one further up: the first bin stays its own top rather than climbing onto
+// the hill, which the peak rules would then pass over as the first candidate.
+TEST_F(PeakFrame, TheLowestHillAboveTheLowRangeIsKept)
+{
+    build(4096, 512, {});
+    for (int k = 0; k <= 2048; ++k)
+        m_magnitude[static_cast<std::size_t>(k)] = std::exp(-static_cast<float>((k - 100) * (k - 100)) / 800.0f) +
+                                                   0.5f * std::exp(-static_cast<float>((k - 300) * (k - 300)) / 8.0f);
+    EXPECT_EQ(pickByMagnitude(2048), firstBinThen({100, 300, 2047}));
+    EXPECT_EQ(region(60), 100);
+    EXPECT_EQ(region(140), 100);
 }

@@ -250,3 +250,43 @@ TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
         EXPECT_EQ(flags[static_cast<std::size_t>(frame)], -1.0f) << frame;
     EXPECT_GT(burstResets, 0);
 }
+
+// A note much shorter than the window, in silence, measures phase advances
+// tilted towards each bin's own centre, so that frequency estimates would
+// lock its loudest bin to a peak bins below it; its partial's bins follow the
+// loudest one instead. An impulse measures every bin at its own centre and
+// stays one region. Checked in the frames that hold the whole event.
+TEST(PhaseVocoderCore, AShortEventInSilenceLocksByWhatItHolds)
+{
+    const int start = kFft + 100;
+    const int length = 1440;
+    const int loudestBin = 43;
+    std::vector<float> note(static_cast<std::size_t>(kFft * 4), 0.0f);
+    for (int i = 0; i < length; ++i)
+        note[static_cast<std::size_t>(start + i)] = static_cast<float>(
+            0.5 * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / length)) * std::sin(2.0 * M_PI * 42.67 / kFft * i));
+    std::vector<float> impulse(note.size(), 0.0f);
+    impulse[static_cast<std::size_t>(start + length / 2)] = 0.5f;
+
+    const int outputHop = kHop / 2;
+    for (const bool tonal : {true, false})
+    {
+        CorePtr core = makeCore(1, outputHop);
+        ASSERT_EQ(core->setHops(kFft, outputHop, kHop, outputHop, 0.5f), kStatusOk);
+        CoreDriver driver(*core, {tonal ? note : impulse}, outputHop);
+        int checked = 0;
+        for (int frame = 0; frame < 3 * kFft / kHop; ++frame)
+        {
+            driver.hop();
+            const int end = (frame + 1) * kHop;
+            if (end - kFft > start || end < start + length)
+                continue;
+            ++checked;
+            if (tonal)
+                EXPECT_EQ(core->regionPeak()[loudestBin], loudestBin) << "frame " << frame;
+            else
+                EXPECT_EQ(core->peakCount(), 2) << "frame " << frame;
+        }
+        EXPECT_GE(checked, 4);
+    }
+}
