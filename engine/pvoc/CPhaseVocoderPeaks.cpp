@@ -28,13 +28,15 @@ int CPhaseVocoderPeaks::pickByMagnitude(const float* magnitude, int maxBin)
 }
 
 // A bin below a higher neighbour above takes that neighbour's top, else one
-// below a higher neighbour below. Bin 1 stays its own top: the peak rules
-// take the first candidate for bin 1 and pass it over above the low range, so
-// the lowest hill, had bin 1 climbed onto it, would be lost. The top of the
-// band, which closes every peak list, stays its own too.
+// below a higher neighbour below. Bin 1 climbs only onto a hill within the
+// low range: the peak rules take the first candidate for bin 1 and pass it
+// over above the low range, so a lowest hill there would be lost. The top of
+// the band, which closes every peak list, stays its own.
 void CPhaseVocoderPeaks::climbMagnitudes(const float* magnitude, int maxBin)
 {
-    const auto climbsUp = [&](int k) { return k != 1 && k + 1 < maxBin && magnitude[k + 1] > magnitude[k]; };
+    const auto climbsUp = [&](int k) {
+        return k + 1 < maxBin && magnitude[k + 1] > magnitude[k] && (k != 1 || m_regionPeak[2] < m_fftLength / 64);
+    };
     for (int k = maxBin - 1; k >= 0; --k)
         m_regionPeak[k] = climbsUp(k) ? m_regionPeak[k + 1] : k;
     for (int k = 2; k < maxBin - 1; ++k)

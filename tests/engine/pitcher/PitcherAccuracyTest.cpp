@@ -375,6 +375,56 @@ TEST(PitcherAccuracy, BurstsOnBothSidesOfTheSplitArriveAtTheLatency)
                 << band.frequency << " Hz at " << band.rate << " Hz by " << n << " semitones";
 }
 
+// Plucked harmonic notes (110 to 210 Hz, 0.15 s decay) out of digital
+// silence: the energy over the 45 ms before each onset against the 45 ms
+// after it, in dB, averaged over the notes.
+double preEcho(int n)
+{
+    constexpr int kNotes = 6;
+    Pitcher p(semitones(n), 1.0f);
+    const int latency = p.pitcher->getLatency();
+    std::vector<float> in(static_cast<std::size_t>(latency + kRate * (kNotes + 1)), 0.0f);
+    std::vector<int> onsets;
+    for (int k = 0; k < kNotes; ++k)
+    {
+        const int onset = kRate / 2 + k * (kRate + 53);
+        const double f0 = 110.0 * std::pow(2.0, k / 5.0);
+        for (int i = 0; i < kRate * 6 / 10; ++i)
+        {
+            double v = 0.0;
+            for (int h = 1; h * f0 < 6000.0; ++h)
+                v += 0.3 / h * std::sin(2.0 * M_PI * h * f0 * i / kRate);
+            in[static_cast<std::size_t>(onset + i)] += static_cast<float>(std::exp(-i / (0.15 * kRate)) * v);
+        }
+        onsets.push_back(onset + latency);
+    }
+    const std::vector<float> out = runPitcher(*p.pitcher, {in}, {512})[0];
+    const int span = kRate * 45 / 1000;
+    double total = 0.0;
+    for (const int onset : onsets)
+    {
+        double before = 0.0;
+        double after = 0.0;
+        for (int i = 0; i < span; ++i)
+        {
+            before += static_cast<double>(out[static_cast<std::size_t>(onset - kRate / 200 - span + i)]) *
+                      out[static_cast<std::size_t>(onset - kRate / 200 - span + i)];
+            after += static_cast<double>(out[static_cast<std::size_t>(onset + i)]) * out[static_cast<std::size_t>(onset + i)];
+        }
+        total += 10.0 * std::log10(before / after);
+    }
+    return total / kNotes;
+}
+
+// A note that starts out of silence is not heard before its onset: what
+// leaks ahead of it stays more than 31 dB down at the shifts where the
+// vocoder's peaks decide it.
+TEST(PitcherAccuracy, PluckedNotesLeakLittleAheadOfTheirOnsets)
+{
+    for (const int n : {-5, 3, 7})
+        EXPECT_LT(preEcho(n), -31.0) << n << " semitones";
+}
+
 // A pitch set before playback starts the engine on it; a change during
 // playback keeps the timing it started with, so bursts after the change has
 // settled still arrive at the latency, on both sides of the split.
