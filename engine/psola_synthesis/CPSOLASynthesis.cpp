@@ -480,9 +480,9 @@ int CPSOLASynthesis::alignedCut(int index, int m, bool* free) const
         return m;
     const Overlap own = overlap(previous, m - length, length);
     // After a grain too faint to continue, the cut has nothing to match.
-    const bool faint = own.previous < kFaintShare * (own.next + overlap(m, m, m_period).next);
+    const bool faint = own.previous < kFaintShare * (own.next + dot(m, m, m_period));
     bool repeats = faint;
-    const int cut = faint ? target : matchingCut(m, own.continuity(), target, first, last, &repeats);
+    const int cut = faint ? target : matchingCut(m, own, target, first, last, &repeats);
     // Grains about a sharp onset stay at their marks or where its own cut puts them.
     if (cut == m || holdsOnset(index, std::min(m, cut) - length, std::max(m, cut) + m_period))
         return m;
@@ -493,19 +493,18 @@ int CPSOLASynthesis::alignedCut(int index, int m, bool* free) const
 // The nearest period of a tone within first .. last: a peak of the
 // continuity nearly as high as the mark's own, and high in itself. Several
 // such peaks: the input repeats within the grain.
-int CPSOLASynthesis::matchingCut(int m, double own, int target, int first, int last, bool* repeats) const
+int CPSOLASynthesis::matchingCut(int m, const Overlap& own, int target, int first, int last, bool* repeats) const
 {
     const int length = std::min(m_grainLength, longestGrain());
     const int previous = inputIndex(m_markPosition);
-    const double previousEnergy = dot(previous, previous, length);
     double scores[2 * kMaxAlignReach + 3];
     double energy = dot(first - 1 - length, first - 1 - length, length);
     for (int cut = first - 1; cut <= last + 1; ++cut)
     {
-        scores[cut - first + 1] = Overlap{dot(previous, cut - length, length), previousEnergy, energy}.continuity();
+        scores[cut - first + 1] = Overlap{dot(previous, cut - length, length), own.previous, energy}.continuity();
         energy = std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
     }
-    const double needed = std::max(kAlignedContinuity, own - kAlignMargin);
+    const double needed = std::max(kAlignedContinuity, own.continuity() - kAlignMargin);
     const auto qualifies = [&scores, first, needed](int cut) {
         const double score = scores[cut - first + 1];
         return score >= needed && score >= scores[cut - first] && score >= scores[cut - first + 2];

@@ -74,7 +74,6 @@ private:
     double selectionTarget(double readPosition, int length) const;
     // free: the cut left the mark, and the grain need not span a mark distance.
     int alignedCut(int index, int m, bool* free) const;
-    int matchingCut(int m, double own, int target, int first, int last, bool* repeats) const;
     // Sums over the channels of length inputs from index a (previous) and b (next).
     struct Overlap
     {
@@ -85,6 +84,8 @@ private:
         double continuity() const;
     };
     Overlap overlap(int a, int b, int length) const;
+    // own: the mark's cut against the grain before it.
+    int matchingCut(int m, const Overlap& own, int target, int first, int last, bool* repeats) const;
     // Summed over the channels: of the length products from input indices a
     // and b, and of the squares of input index n.
     double dot(int a, int b, int length) const;
