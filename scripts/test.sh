@@ -52,6 +52,9 @@ ASAN_OPTIONS=detect_leaks=1 run_on_xvfb build-sanitize
 
 configure_build build -DCMAKE_BUILD_TYPE=Release
 (cd "$root/build" && ctest -j"$jobs" --output-on-failure)
+# The pitcher's output for fixed settings against its recording: a change of
+# output fails here unless the recording is made again on purpose.
+"$root/build/bench/pitcher/lumora_pitcher_run" check "$root/bench/pitcher/reference/pitcher_output.bin"
 run_on_xvfb build
 
 # The 32-bit build of the DSP libraries and their suites, with its own probe

@@ -4,10 +4,11 @@
 //     stereo material in the first two of BUFFERS (one when BUFFERS is 1),
 //     the rest silent; a harness for callgrind. LEVEL caps the operation table
 //     after creation (0: generic, -1: best).
-//   lumora_pitcher_run record FILE | check FILE
+//   lumora_pitcher_run record FILE [LEVEL] | check FILE [LEVEL]
 //     runs the fixed cases below and writes their output, or compares it with
 //     a recording: silent channels bit for bit, the others within float
-//     rounding, and reports which cases are bit-identical.
+//     rounding, and reports which cases are bit-identical. LEVEL caps the
+//     operation table as above; the reference in reference/ is the best level.
 #include "VoiceMaterial.h"
 
 #include "engine/pitcher/CLumoraRTPitcher.h"
@@ -133,11 +134,11 @@ bool allZeroBits(const std::vector<float>& x)
 }
 
 // Per channel: the bit hash, a flag for all +0.0 and, when not, the samples.
-void record(const char* path)
+void record(const char* path, int level)
 {
     std::ofstream file(path, std::ios::binary);
     for (const Case& c : cases())
-        for (const std::vector<float>& channel : run(inputFor(c.sources, c.frames), c.semitones, c.formantsKept, -1))
+        for (const std::vector<float>& channel : run(inputFor(c.sources, c.frames), c.semitones, c.formantsKept, level))
         {
             const std::uint64_t hash = bitHash(channel);
             const std::uint8_t zero = allZeroBits(channel) ? 1 : 0;
@@ -160,7 +161,7 @@ double relativeRms(const std::vector<float>& x, const std::vector<float>& refere
     return power > 0.0 ? std::sqrt(error / power) : std::sqrt(error);
 }
 
-int check(const char* path)
+int check(const char* path, int level)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -171,7 +172,7 @@ int check(const char* path)
     int failures = 0;
     for (const Case& c : cases())
     {
-        const Channels out = run(inputFor(c.sources, c.frames), c.semitones, c.formantsKept, -1);
+        const Channels out = run(inputFor(c.sources, c.frames), c.semitones, c.formantsKept, level);
         bool identical = true;
         double worst = 0.0;
         for (std::size_t ch = 0; ch < out.size(); ++ch)
@@ -229,10 +230,11 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "profile")
         return profile(argc, argv);
+    const int level = argc > 3 ? std::atoi(argv[3]) : -1;
     if (command == "record" && argc > 2)
-        return (record(argv[2]), 0);
+        return (record(argv[2], level), 0);
     if (command == "check" && argc > 2)
-        return check(argv[2]);
-    std::fprintf(stderr, "usage: lumora_pitcher_run profile SECONDS BUFFERS SEMITONES FORMANTS [LEVEL] | record FILE | check FILE\n");
+        return check(argv[2], level);
+    std::fprintf(stderr, "usage: lumora_pitcher_run profile SECONDS BUFFERS SEMITONES FORMANTS [LEVEL] | record FILE [LEVEL] | check FILE [LEVEL]\n");
     return 2;
 }
