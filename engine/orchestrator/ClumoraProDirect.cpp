@@ -60,7 +60,8 @@ ClumoraProDirect::ClumoraProDirect(int channels, float sampleRate)
       m_channels(channels),
       m_frameSize(baseBlockFor(sampleRate) / 2),
       m_hop(baseBlockFor(sampleRate) / 32),
-      m_leadTailCapacity(baseBlockFor(sampleRate) / 32 + 64)
+      m_leadTailCapacity(baseBlockFor(sampleRate) / 32 + 64),
+      m_timeLine(static_cast<float>(2 * m_frameSize), 1.5)
 {
 }
 
@@ -234,7 +235,7 @@ int ClumoraProDirect::getNumSteps()
 int ClumoraProDirect::getLatency()
 {
     const int delay = 2 * m_frameSize;
-    return static_cast<int>(static_cast<float>(delay) / (m_targetTime != m_nominalTime ? m_timingPitch : m_pitch));
+    return static_cast<int>(static_cast<float>(delay) / (m_timeLine.lags() ? m_timingPitch : m_pitch));
 }
 
 double ClumoraProDirect::getPosition()
@@ -412,7 +413,8 @@ int ClumoraProDirect::stretchBlock()
         m_synthesis->setStretchFactor(m_product);
         m_synthStretch = m_product;
     }
-    advanceTiming(frames);
+    m_resampleRatio = m_timeLine.ratio(m_pitch);
+    m_timeLine.advance(frames, m_pitch, m_resampleRatio);
 
     m_blockFrames = frames;
     m_corePosition = static_cast<double>(m_core->getPosition());
@@ -431,26 +433,6 @@ int ClumoraProDirect::stretchBlock()
         return -1;
     }
     return 0;
-}
-
-// Steers each block's resampling ratio so that the output converges on the
-// target time line instead of jumping when a kept-timing change moved it.
-void ClumoraProDirect::advanceTiming(int frames)
-{
-    if (static_cast<int>(m_actualTime - m_targetTime) == 0)
-    {
-        m_resampleRatio = m_pitch;
-    }
-    else
-    {
-        const double difference = m_actualTime + m_resampleError - m_targetTime;
-        const float span = std::max(static_cast<float>(2 * m_frameSize), static_cast<float>(1.5 * std::fabs(difference)));
-        m_resampleRatio = static_cast<float>((span + difference) / span) * m_pitch;
-    }
-    const float nominal = static_cast<float>(frames) / m_pitch;
-    m_nominalTime += nominal;
-    m_targetTime += nominal;
-    m_actualTime += static_cast<float>(frames) / m_resampleRatio;
 }
 
 int ClumoraProDirect::stretchLeadIn()
@@ -497,8 +479,7 @@ int ClumoraProDirect::synthesisStep()
     m_analysedFrames = 0;
     m_coreFedFrames = 0;
     m_producedFrames += produced;
-    m_resampleError += static_cast<double>(produced) -
-                       static_cast<double>(static_cast<float>(m_blockFrames) / m_resampleRatio);
+    m_timeLine.settle(produced, m_blockFrames, m_resampleRatio);
     return m_producedFrames == 0 ? -1 : 0;
 }
 
@@ -656,11 +637,11 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
     const double delay = 2.0 * m_frameSize;
     if (keepTiming && !m_fresh)
     {
-        m_targetTime = m_nominalTime - (delay / m_pitch - delay / m_timingPitch);
+        m_timeLine.setLag(delay / m_pitch - delay / m_timingPitch);
     }
     else
     {
-        m_targetTime = m_nominalTime;
+        m_timeLine.setLag(0.0);
         m_timingPitch = m_pitch;
     }
     setCutoff(stretch);
@@ -737,11 +718,8 @@ void ClumoraProDirect::reset()
     m_resampleRatio = 1.0f;
     m_formantFactor = 1.0f;
     m_envelopeOrder = 128;
-    m_nominalTime = 0.0;
-    m_actualTime = 0.0;
-    m_targetTime = 0.0;
+    m_timeLine.reset();
     m_timingPitch = 1.0f;
-    m_resampleError = 0.0;
 }
 
 VnlStatus ClumoraProDirect::setStereoMode(int mode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CTimeLineSteering.h"
 #include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "engine/orchestrator/CLumoraProIf.h"
 #include "foundation/CTArray.h"
@@ -106,7 +107,6 @@ private:
     int analysisStep();
     void trimMarks();
     int stretchStep();
-    void advanceTiming(int frames);
     int stretchBlock();
     int stretchLeadIn();
     int synthesisStep();
@@ -153,12 +153,10 @@ private:
     int m_leadFrames = 0;
     int m_leftoverFrames = 0;
     int m_markShortfalls = 0;
-    double m_nominalTime = 0.0;
-    double m_actualTime = 0.0;
-    double m_targetTime = 0.0;
+    // Each block's resampling ratio, steered onto the target time line.
+    CTimeLineSteering m_timeLine;
     // The pitch at which the time line last started afresh: kept timing holds its delay.
     float m_timingPitch = 1.0f;
-    double m_resampleError = 0.0;
     bool m_analysisFlushed = false;
     bool m_leadInPending = false;
     bool m_fresh = true;

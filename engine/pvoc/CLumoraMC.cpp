@@ -67,7 +67,8 @@ CLumoraMC::CLumoraMC(int outputFrames, int channels, float sampleRate, int mode)
       m_inputHop(mode == kHalfHopMode ? fftSizeForRate(sampleRate) / 8 : fftSizeForRate(sampleRate) / 4),
       m_outputHop(m_inputHop & ~1), m_inStep(m_inputHop), m_outStep(m_outputHop), m_meanOutputHop(m_outputHop),
       m_fftSize(fftSizeForRate(sampleRate)),
-      m_frameCalls(CPhaseVocoderCore::kStagesPerChannel * m_channels), m_cutoffBin(m_fftSize / 2),
+      m_frameCalls(CPhaseVocoderCore::kStagesPerChannel * m_channels),
+      m_timeLine(static_cast<float>(m_fftSize / 2), 1.25), m_cutoffBin(m_fftSize / 2),
       m_halfHopMode(mode == kHalfHopMode ? 1 : 0),
       m_meanWeight(m_channels <= 1 ? 1.0f : 1.0f / static_cast<float>(m_channels - 1))
 {
@@ -143,7 +144,7 @@ int CLumoraMC::process(float** in, int frames, float** out)
 
 int CLumoraMC::getFramesNeeded()
 {
-    m_resampleRatio = std::max(m_pitch, driftCorrectedRatio());
+    m_resampleRatio = std::max(m_pitch, m_timeLine.ratio(m_pitch));
     int need = -m_inputFill;
     if (m_outputFrames >= m_readOffset)
     {
@@ -272,7 +273,7 @@ void CLumoraMC::applyHops(Hops hops, float pitch, bool keepTiming)
     m_core->setHops(m_fftSize, m_outputHop, m_inputHop, m_outputHop, m_ratio);
     m_inStep = m_inputHop;
     m_outStep = plannedOutputFrames(1);
-    m_targetOut = keepTiming ? m_nominalOut - ((1.0 / static_cast<double>(pitch)) * half - half) : m_nominalOut;
+    m_timeLine.setLag(keepTiming ? (1.0 / static_cast<double>(pitch)) * half - half : 0.0);
     m_forceResample = 1;
 }
 
@@ -290,10 +291,7 @@ void CLumoraMC::reset()
     m_pitch = 1.0f;
     m_resampleRatio = 1.0f;
     m_forceResample = 0;
-    m_nominalOut = 0.0;
-    m_actualOut = 0.0;
-    m_targetOut = 0.0;
-    m_resampleError = 0.0;
+    m_timeLine.reset();
     m_hopCarry = 0.0;
     m_resampler->reset();
     m_core->reset();
@@ -438,17 +436,6 @@ int CLumoraMC::primingHops() const
     return (m_fftSize / m_inputHop) / 2 - 1;
 }
 
-// Steers the output towards its target time line: the further it drifts, the
-// more the resampling ratio leans against the drift.
-float CLumoraMC::driftCorrectedRatio() const
-{
-    if (std::fabs(m_actualOut - m_targetOut) < 1.0)
-        return m_pitch;
-    const double drift = m_actualOut + m_resampleError - m_targetOut;
-    const float span = std::max(static_cast<float>(m_fftSize / 2), 1.25f * static_cast<float>(std::fabs(drift)));
-    return static_cast<float>(((span + drift) / span) * m_pitch);
-}
-
 void CLumoraMC::takeOverInverseRatio()
 {
     if (m_inverseRatio == m_appliedInverseRatio)
@@ -477,13 +464,6 @@ void CLumoraMC::primeCore()
     m_firstCall = 0;
 }
 
-void CLumoraMC::advanceTimeLine()
-{
-    m_nominalOut += static_cast<float>(m_outStep) / m_pitch;
-    m_targetOut += static_cast<float>(m_outStep) / m_pitch;
-    m_actualOut += static_cast<float>(m_outStep) / m_resampleRatio;
-}
-
 void CLumoraMC::runStages()
 {
     for (int index = 0; index < m_frameCalls; ++index)
@@ -499,7 +479,7 @@ int CLumoraMC::resampleStep()
 
 void CLumoraMC::settleStep(int produced)
 {
-    m_resampleError += produced - static_cast<float>(m_outStep) / m_resampleRatio;
+    m_timeLine.settle(produced, m_outStep, m_resampleRatio);
     m_readOffset += produced;
     m_positionOffset += m_inStep;
 }
@@ -507,7 +487,7 @@ void CLumoraMC::settleStep(int produced)
 bool CLumoraMC::iterate()
 {
     m_outStep = plannedOutputFrames(1);
-    const float stepRatio = driftCorrectedRatio();
+    const float stepRatio = m_timeLine.ratio(m_pitch);
     if (!hasRoomFor(stepRatio))
         return false;
     takeOverInverseRatio();
@@ -516,7 +496,7 @@ bool CLumoraMC::iterate()
         primeCore();
     m_core->setOutputHop(takeOutputHop());
     m_resampleRatio = stepRatio;
-    advanceTimeLine();
+    m_timeLine.advance(m_outStep, m_pitch, m_resampleRatio);
     if (!m_halfHopMode)
     {
         const float nyquistBin = static_cast<float>(kOversampling * m_fftSize) * (0.5f / m_resampleRatio);
@@ -533,7 +513,7 @@ bool CLumoraMC::iterate()
 void CLumoraMC::flushIteration()
 {
     m_outStep = plannedOutputFrames(1);
-    const float stepRatio = driftCorrectedRatio();
+    const float stepRatio = m_timeLine.ratio(m_pitch);
     if (!hasRoomFor(stepRatio))
         return;
     takeOverInverseRatio();
@@ -545,7 +525,7 @@ void CLumoraMC::flushIteration()
     setCutoffFrequency(std::min(nyquist, nyquist / m_resampleRatio));
     runStages();
     m_resampleRatio = stepRatio;
-    advanceTimeLine();
+    m_timeLine.advance(m_outStep, m_pitch, m_resampleRatio);
     const int produced = resampleStep();
     settleStep(produced);
     consumeInput(m_inputFill);

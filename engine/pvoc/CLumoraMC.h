@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CTimeLineSteering.h"
 #include "engine/pvoc/CLumoraMCIf.h"
 #include "foundation/CTArray.h"
 #include "foundation/CTBuffer.h"
@@ -82,11 +83,9 @@ private:
     bool hasInputForIteration() const;
     void padFirstIteration();
     int primingHops() const;
-    float driftCorrectedRatio() const;
     void takeOverInverseRatio();
     void placeWritePointers();
     void primeCore();
-    void advanceTimeLine();
     void runStages();
     int resampleStep();
     void settleStep(int produced);
@@ -123,6 +122,8 @@ private:
     double m_hopCarry = 0.0;
     const int m_fftSize;
     const int m_frameCalls;
+    // Steers the resampled output onto its nominal time line.
+    CTimeLineSteering m_timeLine;
     int m_tailBase = 0;
     int m_positionShift = 0;
     int m_cutoffBin;
@@ -130,10 +131,6 @@ private:
     int m_firstCall = 1;
     const int m_halfHopMode;
     int m_forceResample = 0;
-    double m_nominalOut = 0.0;
-    double m_actualOut = 0.0;
-    double m_targetOut = 0.0;
-    double m_resampleError = 0.0;
     CFastResample* m_resampler = nullptr;
     int m_stereoMode = 0;
     const float m_meanWeight;

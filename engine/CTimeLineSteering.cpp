@@ -1,0 +1,44 @@
+#include "engine/CTimeLineSteering.h"
+
+#include <algorithm>
+#include <cmath>
+
+CTimeLineSteering::CTimeLineSteering(float minimumSpan, double spanPerDrift)
+    : m_minimumSpan(minimumSpan), m_spanPerDrift(spanPerDrift)
+{
+}
+
+void CTimeLineSteering::reset()
+{
+    m_nominal = 0.0;
+    m_target = 0.0;
+    m_actual = 0.0;
+    m_resampleError = 0.0;
+}
+
+void CTimeLineSteering::setLag(double lag)
+{
+    m_target = m_nominal - lag;
+}
+
+float CTimeLineSteering::ratio(float pitch) const
+{
+    if (std::fabs(m_actual - m_target) < 1.0)
+        return pitch;
+    const double drift = m_actual + m_resampleError - m_target;
+    const float span = std::max(m_minimumSpan, static_cast<float>(m_spanPerDrift * std::fabs(drift)));
+    return static_cast<float>((span + drift) / span) * pitch;
+}
+
+void CTimeLineSteering::advance(int frames, float pitch, float ratio)
+{
+    const float nominal = static_cast<float>(frames) / pitch;
+    m_nominal += nominal;
+    m_target += nominal;
+    m_actual += static_cast<float>(frames) / ratio;
+}
+
+void CTimeLineSteering::settle(int produced, int frames, float ratio)
+{
+    m_resampleError += static_cast<double>(produced) - static_cast<double>(static_cast<float>(frames) / ratio);
+}
