@@ -67,7 +67,6 @@ CLumoraMC::CLumoraMC(int outputFrames, int channels, float sampleRate, int mode)
       m_inputHop(mode == kHalfHopMode ? fftSizeForRate(sampleRate) / 8 : fftSizeForRate(sampleRate) / 4),
       m_outputHop(m_inputHop & ~1), m_inStep(m_inputHop), m_outStep(m_outputHop), m_meanOutputHop(m_outputHop),
       m_fftSize(fftSizeForRate(sampleRate)),
-      m_frameCalls(CPhaseVocoderCore::kStagesPerChannel * m_channels),
       m_timeLine(static_cast<float>(m_fftSize / 2), 1.25), m_cutoffBin(m_fftSize / 2),
       m_halfHopMode(mode == kHalfHopMode ? 1 : 0),
       m_meanWeight(m_channels <= 1 ? 1.0f : 1.0f / static_cast<float>(m_channels - 1))
@@ -457,17 +456,10 @@ void CLumoraMC::primeCore()
 {
     for (int hop = primingHops(); hop > 0; --hop)
     {
-        for (int c = 0; c < m_channels; ++c)
-            m_core->processStage(m_input, m_writePointers, -1 - c);
+        m_core->primeFrame(m_input);
         consumeInput(m_inStep);
     }
     m_firstCall = 0;
-}
-
-void CLumoraMC::runStages()
-{
-    for (int index = 0; index < m_frameCalls; ++index)
-        m_core->processStage(m_input, m_writePointers, index);
 }
 
 int CLumoraMC::resampleStep()
@@ -502,7 +494,7 @@ bool CLumoraMC::iterate()
         const float nyquistBin = static_cast<float>(kOversampling * m_fftSize) * (0.5f / m_resampleRatio);
         m_core->setMaxBin(std::min(m_cutoffBin, static_cast<int>(std::ceil(nyquistBin))));
     }
-    runStages();
+    m_core->processFrame(m_input, m_writePointers);
     settleStep(resampleStep());
     consumeInput(m_inStep);
     return true;
@@ -523,7 +515,7 @@ void CLumoraMC::flushIteration()
     placeWritePointers();
     const float nyquist = m_sampleRate / 2.0f;
     setCutoffFrequency(std::min(nyquist, nyquist / m_resampleRatio));
-    runStages();
+    m_core->processFrame(m_input, m_writePointers);
     m_resampleRatio = stepRatio;
     m_timeLine.advance(m_outStep, m_pitch, m_resampleRatio);
     const int produced = resampleStep();

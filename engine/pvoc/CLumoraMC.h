@@ -86,7 +86,6 @@ private:
     void takeOverInverseRatio();
     void placeWritePointers();
     void primeCore();
-    void runStages();
     int resampleStep();
     void settleStep(int produced);
     bool iterate();
@@ -121,7 +120,6 @@ private:
     // The part of the mean output hop that the hops taken so far left out, 0 .. 1.
     double m_hopCarry = 0.0;
     const int m_fftSize;
-    const int m_frameCalls;
     // Steers the resampled output onto its nominal time line.
     CTimeLineSteering m_timeLine;
     int m_tailBase = 0;

@@ -26,9 +26,6 @@ constexpr float kEnergyFloor = 1.0e-24f;
 // cancel. A merely rising envelope, or an event entering the window's slope,
 // keeps propagating.
 constexpr float kResetChange = 100.0f;
-// What frequency picking leaves of a frame without partials: the first bin
-// and the band's top.
-constexpr int kImpulsePeaks = 2;
 
 // 2^floor(log2(n + 1)) as the single-precision logarithm gives it.
 int powerOfTwoBelow(int n)
@@ -124,11 +121,11 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_magnitude, g + 1},      {&m_previousMagnitude, g + 1},      {&m_olderMagnitude, g + 1},
         {&m_phase, g + 1},          {&m_referencePhase, g},             {&m_advance, g},
         {&m_rotation, g},           {&m_rotationCos, g},                {&m_rotationSin, g},
-        {&m_peakPhase, g},          {&m_referenceSynthesisPhase, g},    {&m_resetFlag, g},
-        {&m_changeRatio, g},        {&m_expectedAdvance, g},            {&m_window, n},
+        {&m_referenceSynthesisPhase, g}, {&m_expectedAdvance, g},       {&m_window, n},
         {&m_outputGain, n},         {&m_work, m_fftLength}};
     for (const auto& [buffer, count] : shared)
         complete = buffer->allocate(count) && complete;
+    complete = m_restart.allocate(g) && complete;
     complete = m_overlapEnergy.allocate(n, kSlidingSpans) && complete;
     return complete ? kStatusOk : kStatusOutOfMemory;
 }
@@ -228,71 +225,24 @@ void CPhaseVocoderCore::advanceOverlapEnergy()
     fn.vnlfSetZero(m_overlapEnergy.data() + n - m_outputHop, m_outputHop);
 }
 
-int CPhaseVocoderCore::processStage(const float* const* input, float* const* output, int index)
+void CPhaseVocoderCore::processFrame(const float* const* input, float* const* output)
 {
-    if (index < 0)
-    {
-        const int c = -1 - index;
-        if (c < m_channels && !skipsHop(c, input[c]))
-            analyse(c, input[c], true);
-        return m_outputHop;
-    }
-    const int c = index / kStagesPerChannel;
-    if (c >= m_channels)
-        return m_outputHop;
-    if (index % kStagesPerChannel == 0)
-        m_channel[c].skipped = skipsHop(c, input[c]);
-    if (m_channel[c].skipped)
-    {
-        skipStage(c, output[c], index % kStagesPerChannel);
-        return m_outputHop;
-    }
-    switch (index % kStagesPerChannel)
-    {
-    case 0:
-        analyse(c, input[c], false);
-        break;
-    case 1:
-        measurePhases(c);
-        break;
-    case 2:
-        if (c == 0)
-            pickPeaks();
-        break;
-    case 3:
-        if (c == 0)
-        {
-            const float propagationRatio = currentPropagationRatio();
-            decideTransients(propagationRatio);
-            m_propagationRatio = m_ratio;
-            m_propagationInputHop = m_inputHop;
-            lockReferencePeaks(propagationRatio);
-        }
-        else
-        {
-            followReferencePeaks();
-        }
-        rotateRegions(c);
-        break;
-    default:
-        synthesise(c, output[c]);
-        break;
-    }
-    return m_outputHop;
+    analyseChannels(input);
+    leadWithReference();
+    for (int c = 1; c < m_channels; ++c)
+        followReference(c);
+    synthesiseChannels(output);
 }
 
-// This frame lies one output hop of the previous frame after it in the
-// output, but one input hop of its own after it in the input: the ratio in
-// force one frame earlier, rescaled when the input hop has changed since.
-float CPhaseVocoderCore::currentPropagationRatio() const
+void CPhaseVocoderCore::primeFrame(const float* const* input)
 {
-    if (m_propagationInputHop == 0 || m_propagationInputHop == m_inputHop)
-        return m_propagationRatio;
-    return m_propagationRatio * static_cast<float>(m_propagationInputHop) / static_cast<float>(m_inputHop);
+    for (int c = 0; c < m_channels; ++c)
+    {
+        if (!skipsHop(c, input[c]))
+            takeHop(c, input[c]);
+    }
 }
 
-// Windows the newest N samples with the frame centre moved to index 0, so that
-// a steady sinusoid's phase is measured at the centre.
 // A channel other than the reference whose frame and overlap hold +0.0 only
 // and whose next hop is +0.0 would analyse a zero spectrum and resynthesise
 // +0.0: it skips the hop.
@@ -301,37 +251,35 @@ bool CPhaseVocoderCore::skipsHop(int c, const float* input) const
     return c > 0 && m_channel[c].quiet && isPositiveZero(input, m_inputHop);
 }
 
-// What a skipped hop leaves behind: the shared entries its analysis would
-// have written, and its output, the empty overlap times the gain.
-void CPhaseVocoderCore::skipStage(int c, float* output, int stage)
+void CPhaseVocoderCore::takeHop(int c, const float* input)
 {
-    if (stage == 1)
+    CSlidingBlock& block = m_channel[c].analysisFrame;
+    m_channel[c].quiet = false;
+    block.advance(m_inputHop);
+    copyFloats(block.data() + m_fftSize - m_inputHop, input, m_inputHop);
+}
+
+void CPhaseVocoderCore::analyseChannels(const float* const* input)
+{
+    for (int c = 0; c < m_channels; ++c)
     {
-        const int g = m_halfLength;
-        m_phase[0] = m_phase[g] = 0.0f;
-        m_magnitude[0] = m_magnitude[g] = 0.0f;
-    }
-    else if (stage == kStagesPerChannel - 1)
-    {
-        copyFloats(output, m_channel[c].overlap.data(), m_outputHop);
-        vnlfFunctionTable.vnlfMul(output, m_outputGain, m_outputHop);
+        Channel& ch = m_channel[c];
+        ch.skipped = skipsHop(c, input[c]);
+        if (ch.skipped)
+            continue;
+        takeHop(c, input[c]);
+        transform(c);
     }
 }
 
-void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
+// Windows the newest N samples with the frame centre moved to index 0, so that
+// a steady sinusoid's phase is measured at the centre.
+void CPhaseVocoderCore::transform(int c)
 {
     const auto& fn = vnlfFunctionTable;
     const int n = m_fftSize;
     const int half = n / 2;
-    CSlidingBlock& block = m_channel[c].analysisFrame;
-    m_channel[c].quiet = false;
-    block.advance(m_inputHop);
-    float* frame = block.data();
-    copyFloats(frame + n - m_inputHop, input, m_inputHop);
-    if (priming)
-        return;
-    if (c == 0)
-        measureSignalSpan(frame);
+    const float* frame = m_channel[c].analysisFrame.data();
     float* tail = m_work + m_fftLength - half;
     if (m_fftLength > n)
         fn.vnlfSetZero(m_work + half, m_fftLength - n);
@@ -343,102 +291,83 @@ void CPhaseVocoderCore::analyse(int c, const float* input, bool priming)
     fn.vnlfMulScalar(m_channel[c].spectrum, 1.0f / static_cast<float>(m_halfLength), m_fftLength);
 }
 
-// Digital silence on either side of the signal in the reference's frame.
-void CPhaseVocoderCore::measureSignalSpan(const float* frame)
+// The reference channel leads the frame: its phase advances, its peaks and
+// the frame's guidance, the restarts, and the rotations every channel takes.
+void CPhaseVocoderCore::leadWithReference()
 {
-    const int n = m_fftSize;
-    int first = 0;
-    while (first < n && frame[first] == 0.0f)
-        ++first;
-    int end = n;
-    while (end > first && frame[end - 1] == 0.0f)
-        --end;
-    std::swap(m_spanBias, m_previousSpanBias);
-    if (first == n)
-        m_spanBias.measure(m_window, frame, n, 0, n);
-    else
-        m_spanBias.measure(m_window, frame, n, first, end);
+    measureReferencePhases();
+    pickPeaksAndGuide();
+    decideRestarts();
+    lockReferencePeaks();
+    keepSynthesisPhases();
+    if (!m_referenceAnalysedOnly)
+        rotateSpectrum(0);
+    copyFloats(m_referencePhase, m_phase, m_halfLength);
 }
 
-void CPhaseVocoderCore::measurePhases(int c)
+void CPhaseVocoderCore::measureReferencePhases()
 {
     const auto& fn = vnlfFunctionTable;
+    // The oldest array is reused for the new magnitudes.
+    std::swap(m_olderMagnitude, m_previousMagnitude);
+    std::swap(m_previousMagnitude, m_magnitude);
+    fn.vnlfMagnitude(m_magnitude, m_channel[0].spectrum, m_halfLength);
+    // Only the reference keeps the phases above the band for its next frame.
+    measurePhases(0, m_halfLength);
+    // Deviation from each bin's centre frequency, wrapped, then added back.
+    copyFloats(m_advance, m_phase, m_maxBin);
+    fn.vnlfSub(m_advance, m_referencePhase, m_maxBin);
+    fn.vnlfSub(m_advance, m_expectedAdvance, m_maxBin);
+    fn.vnlfWrapPhase(m_advance, m_advance, m_maxBin);
+    fn.vnlfAdd(m_advance, m_expectedAdvance, m_maxBin);
+    if (m_maxBin > 0)
+        m_advance[0] = 0.0f;
+}
+
+// Phases of bins 0 to bins - 1, and DC and Nyquist of the channel in hand,
+// which its synthesis reads back.
+void CPhaseVocoderCore::measurePhases(int c, int bins)
+{
     const float* spectrum = m_channel[c].spectrum;
     const int g = m_halfLength;
-    // Only the reference keeps the phases above the band for its next frame.
-    fn.vnlfPhase(m_phase, spectrum, c == 0 ? g : m_maxBin);
-    if (c == 0)
-    {
-        // Deviation from each bin's centre frequency, wrapped, then added back.
-        copyFloats(m_advance, m_phase, m_maxBin);
-        fn.vnlfSub(m_advance, m_referencePhase, m_maxBin);
-        fn.vnlfSub(m_advance, m_expectedAdvance, m_maxBin);
-        fn.vnlfWrapPhase(m_advance, m_advance, m_maxBin);
-        fn.vnlfAdd(m_advance, m_expectedAdvance, m_maxBin);
-        if (m_maxBin > 0)
-            m_advance[0] = 0.0f;
-    }
+    vnlfFunctionTable.vnlfPhase(m_phase, spectrum, bins);
     // DC and Nyquist are real: their sign is their phase. NaN counts as negative.
     m_phase[0] = !(spectrum[0] >= 0.0f) ? kPi : 0.0f;
     m_phase[g] = !(spectrum[1] >= 0.0f) ? kPi : 0.0f;
-    if (c == 0)
-    {
-        // The oldest array is reused for the new magnitudes.
-        std::swap(m_olderMagnitude, m_previousMagnitude);
-        std::swap(m_previousMagnitude, m_magnitude);
-        fn.vnlfMagnitude(m_magnitude, spectrum, g);
-    }
     m_magnitude[0] = std::fabs(spectrum[0]) * 0.5f;
     m_magnitude[g] = std::fabs(spectrum[1]) * 0.5f;
 }
 
-// A note that fills only part of the window, starting or ending in silence
-// or both, tilts its bins' phase advances towards their own centres: picked
-// by frequency, a partial's peak falls bins away from its top and its region
-// turns at that bin's advance, which puts the frames out of step and pulls a
-// short note's energy late. Its magnitudes still show where the partials are.
-// An impulse, whose bins all measure their own centres, keeps the single
-// region the frequencies give it.
-void CPhaseVocoderCore::pickPeaks()
+void CPhaseVocoderCore::pickPeaksAndGuide()
 {
     CPhaseVocoderPeaks picker(m_regionPeak, m_peaks, m_peakScratch, m_fftLength);
-    m_peakCount = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
-    if (m_spanBias.truncated() && m_peakCount > kImpulsePeaks)
-        m_peakCount = picker.pickByMagnitude(m_magnitude, m_maxBin);
+    const int byFrequency = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
+    m_guidance = m_guide.guide(m_window, m_channel[0].analysisFrame.data(), m_fftSize, m_inputHop, m_ratio,
+                               byFrequency);
+    m_peakCount = m_guidance.peaksByMagnitude ? picker.pickByMagnitude(m_magnitude, m_maxBin) : byFrequency;
     ++m_frameCount;
-    m_streamFrames = std::min(m_streamFrames + 1, 3);
 }
 
-// A peak whose region changed far more than it weighed restarts from its
-// analysis phase; at a stretch with the base hop the comparison is with the
-// frame just before, otherwise with the one before that.
-void CPhaseVocoderCore::decideTransients(float propagationRatio)
+void CPhaseVocoderCore::decideRestarts()
 {
-    // The first analysed frame is centred on the stream's first sample; the
-    // frame before it was never measured, and against its zeros the second
-    // frame would restart every peak again half a window into a note that
-    // starts the stream, out of step with the first. The same holds for every
-    // frame after one that a note began to fill out of silence: against the
-    // older frame, which held less of the note or none, the note would
-    // restart hop after hop while the window fills, each restart out of step
-    // with the stretch.
-    const bool recent = (propagationRatio > 1.0f && m_inputHop == m_fftSize / 4) || m_streamFrames == 2 ||
-                        m_previousSpanBias.noteStarts();
-    const float* compare = recent ? m_previousMagnitude : m_olderMagnitude;
+    using Restart = FrameGuidance::Restart;
+    const bool againstLast = m_guidance.comparison != FrameGuidance::Comparison::frameBeforeLast;
+    const float* compare = againstLast ? m_previousMagnitude : m_olderMagnitude;
     for (int j = 0; j < m_peakCount; ++j)
     {
-        m_changeRatio[j] = regionChange(j, compare);
-        m_resetFlag[j] = m_changeRatio[j] > kResetChange || measuresDc(m_peaks[j]) ? 1.0f : -1.0f;
+        if (measuresDc(m_peaks[j]))
+            m_restart[j] = Restart::measuresDc;
+        else
+            m_restart[j] = regionChange(j, compare) > kResetChange ? Restart::energyRose : Restart::none;
     }
 }
 
-// A peak less than half a bin from 0 Hz holds the leakage of the DC bin, which
-// keeps its analysed value: rotated, it would cancel part of the offset.
 bool CPhaseVocoderCore::measuresDc(int bin) const
 {
     return m_halfLength > 1 && std::fabs(m_advance[bin]) < 0.5f * m_expectedAdvance[1];
 }
 
+// How far the region's magnitudes changed, relative to what it held.
 float CPhaseVocoderCore::regionChange(int j, const float* compare) const
 {
     const int peak = m_peaks[j];
@@ -457,23 +386,25 @@ float CPhaseVocoderCore::regionChange(int j, const float* compare) const
     return change / (energy + kEnergyFloor);
 }
 
-void CPhaseVocoderCore::lockReferencePeaks(float propagationRatio)
+void CPhaseVocoderCore::lockReferencePeaks()
 {
+    const float ratio = m_guidance.propagationRatio;
     const float* synthesisPhase = m_referenceSynthesisPhase;
     for (int j = 0; j < m_peakCount; ++j)
     {
         const int k = m_peaks[j];
-        if (m_resetFlag[j] < 0.0f)
+        float peakPhase = 0.0f;
+        if (m_restart[j] == FrameGuidance::Restart::none)
         {
-            m_peakPhase[k] = wrapPhase(propagationRatio * m_advance[k] + synthesisPhase[k] +
-                                       spanCorrection(k, propagationRatio));
+            peakPhase = wrapPhase(ratio * m_advance[k] + synthesisPhase[k] + spanCorrection(k));
         }
         else
         {
             m_advance[k] = wrapPhase(m_phase[k] - synthesisPhase[k] - m_expectedAdvance[k]) + m_expectedAdvance[k];
-            m_peakPhase[k] = wrapPhase(m_advance[k] + synthesisPhase[k]);
+            peakPhase = wrapPhase(m_advance[k] + synthesisPhase[k]);
         }
-        setRotation(k);
+        m_rotation[k] = peakPhase - m_phase[k];
+        setTurn(k, m_rotation[k]);
     }
 }
 
@@ -482,13 +413,12 @@ void CPhaseVocoderCore::lockReferencePeaks(float propagationRatio)
 // along with the true advance: the note's first and last frames would then be
 // resynthesised out of step with the rest, audibly off pitch while the window
 // fills. Keeps the bias's change at its own size instead.
-float CPhaseVocoderCore::spanCorrection(int bin, float propagationRatio) const
+float CPhaseVocoderCore::spanCorrection(int bin) const
 {
-    if (!m_spanBias.truncated() && !m_previousSpanBias.truncated())
+    if (!m_guidance.correctsSpanBias)
         return 0.0f;
-    const double offset = binOffset(bin);
-    const double change = m_spanBias.phase(offset) - m_previousSpanBias.phase(offset);
-    return static_cast<float>((1.0 - static_cast<double>(propagationRatio)) * change);
+    const double change = m_guide.spanBiasChange(binOffset(bin));
+    return static_cast<float>((1.0 - static_cast<double>(m_guidance.propagationRatio)) * change);
 }
 
 // The partial's offset from the bin centre, radians per sample, from the
@@ -512,31 +442,26 @@ double CPhaseVocoderCore::binOffset(int bin) const
     return static_cast<double>(kTwoPi) * bins / static_cast<double>(m_fftLength);
 }
 
-void CPhaseVocoderCore::followReferencePeaks()
+// Each peak turns as the reference's did, keeping the channel's phase offset
+// to the reference there.
+void CPhaseVocoderCore::followReference(int c)
 {
+    if (m_channel[c].skipped)
+        return;
+    measurePhases(c, m_maxBin);
     for (int j = 0; j < m_peakCount; ++j)
     {
         const int k = m_peaks[j];
-        m_peakPhase[k] = m_phase[k] - m_referencePhase[k] + m_referenceSynthesisPhase[k];
-        setRotation(k);
+        const float peakPhase = m_phase[k] - m_referencePhase[k] + m_referenceSynthesisPhase[k];
+        setTurn(k, peakPhase - m_phase[k]);
     }
+    rotateSpectrum(c);
 }
 
-void CPhaseVocoderCore::setRotation(int bin)
+void CPhaseVocoderCore::setTurn(int bin, float rotation)
 {
-    m_rotation[bin] = m_peakPhase[bin] - m_phase[bin];
-    m_rotationCos[bin] = std::cos(m_rotation[bin]);
-    m_rotationSin[bin] = std::sin(m_rotation[bin]);
-}
-
-void CPhaseVocoderCore::rotateRegions(int c)
-{
-    if (c == 0)
-        keepSynthesisPhases();
-    if (c != 0 || !m_referenceAnalysedOnly)
-        rotateSpectrum(c);
-    if (c == 0)
-        copyFloats(m_referencePhase, m_phase, m_halfLength);
+    m_rotationCos[bin] = std::cos(rotation);
+    m_rotationSin[bin] = std::sin(rotation);
 }
 
 // The synthesis phase is accumulated frame after frame: a non-finite frame
@@ -575,6 +500,25 @@ void CPhaseVocoderCore::rotateSpectrum(int c)
     synth[1] = m_maxBin >= g ? 2.0f * m_magnitude[g] * std::cos(m_phase[g]) : 0.0f;
 }
 
+void CPhaseVocoderCore::synthesiseChannels(float* const* output)
+{
+    advanceOverlapEnergy();
+    for (int c = m_referenceAnalysedOnly ? 1 : 0; c < m_channels; ++c)
+    {
+        if (m_channel[c].skipped)
+            passOverlap(c, output[c]);
+        else
+            synthesise(c, output[c]);
+    }
+}
+
+// A skipped hop puts out its empty overlap times the gain.
+void CPhaseVocoderCore::passOverlap(int c, float* output)
+{
+    copyFloats(output, m_channel[c].overlap.data(), m_outputHop);
+    vnlfFunctionTable.vnlfMul(output, m_outputGain, m_outputHop);
+}
+
 void CPhaseVocoderCore::synthesise(int c, float* output)
 {
     const auto& fn = vnlfFunctionTable;
@@ -583,12 +527,6 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     CSlidingBlock& block = m_channel[c].overlap;
     float* overlap = block.data();
     float* tail = m_work + m_fftLength - half;
-    if (c == 0)
-    {
-        advanceOverlapEnergy();
-        if (m_referenceAnalysedOnly)
-            return;
-    }
     m_fft->inverse(m_work, m_channel[c].synthSpectrum);
     fn.vnlfMulScalar(m_work, 0.5f, m_fftLength);
     fn.vnlfMul(tail, m_window, half);
@@ -607,11 +545,8 @@ VnlStatus CPhaseVocoderCore::reset()
 {
     const auto& fn = vnlfFunctionTable;
     const int g = m_halfLength;
-    m_propagationRatio = 1.0f;
-    m_propagationInputHop = 0;
-    m_streamFrames = 0;
-    m_spanBias = CWindowSpanBias{};
-    m_previousSpanBias = CWindowSpanBias{};
+    m_guide.reset();
+    m_guidance = FrameGuidance{};
     m_maxBin = g;
     for (int c = 0; c < m_channels; ++c)
     {
@@ -628,9 +563,10 @@ VnlStatus CPhaseVocoderCore::reset()
         std::memset(indices, 0, static_cast<std::size_t>(g) * sizeof(int));
     for (const CTArray<float>* buffer : {&m_magnitude, &m_previousMagnitude, &m_olderMagnitude, &m_phase})
         fn.vnlfSetZero(*buffer, g + 1);
-    for (const CTArray<float>* buffer : {&m_referencePhase, &m_referenceSynthesisPhase, &m_peakPhase, &m_resetFlag,
-                                         &m_changeRatio, &m_rotation, &m_rotationCos, &m_rotationSin, &m_advance})
+    for (const CTArray<float>* buffer : {&m_referencePhase, &m_referenceSynthesisPhase, &m_rotation, &m_rotationCos,
+                                         &m_rotationSin, &m_advance})
         fn.vnlfSetZero(*buffer, g);
+    std::fill_n(m_restart.data(), g, FrameGuidance::Restart::none);
     fn.vnlfSetZero(m_work, m_fftLength);
     primeOverlapEnergy();
     return kStatusOk;

@@ -1,26 +1,26 @@
 #pragma once
 
-#include "engine/pvoc/CWindowSpanBias.h"
+#include "engine/pvoc/CPhaseVocoderGuide.h"
+#include "engine/pvoc/FrameGuidance.h"
 #include "engine/ring/CSlidingBlock.h"
 #include "foundation/CTArray.h"
 #include "foundation/VnlStatus.h"
 
 class CvnlfFFT_If;
 
-// The spectral engine of the multichannel phase vocoder. Per analysis hop and
-// channel it runs five stages: analysis, phase advance, peak picking (on the
-// reference channel 0 only), phase locking of every bin to its peak's
-// rotation, and overlap-add resynthesis. Every other channel takes the
-// reference channel's rotations, which keeps the phase differences between
-// channels at the peaks.
+// The spectral engine of the multichannel phase vocoder. Per analysis hop it
+// analyses every channel; the reference channel 0 then measures its phase
+// advances, finds its peaks, is guided for the frame (FrameGuidance), decides
+// per peak whether to restart or propagate, and locks every bin to its peak's
+// rotation; every other channel takes the reference's rotations, which keeps
+// the phase differences between channels at the peaks; last, every channel
+// is resynthesised by overlap-add.
 //
 // The structure and its three index arrays raise std::bad_alloc when the
 // hooks have no memory; every other buffer reports kStatusOutOfMemory.
 class CPhaseVocoderCore
 {
 public:
-    static constexpr int kStagesPerChannel = 5;
-
     CPhaseVocoderCore() = default;
     ~CPhaseVocoderCore();
     CPhaseVocoderCore(const CPhaseVocoderCore&) = delete;
@@ -49,11 +49,12 @@ public:
     // and stage 4 leaves its output alone.
     void setReferenceAnalysedOnly(bool on) { m_referenceAnalysedOnly = on; }
 
-    // index >= 0 runs stage index % 5 of channel index / 5; -1 - c primes
-    // channel c (reads a hop without analysing it). Stage 0 reads inputHop
-    // samples from input[c], stage 4 writes outputHop samples to output[c].
-    // Returns outputHop.
-    int processStage(const float* const* input, float* const* output, int index);
+    // One hop: reads inputHop samples from every input[c] and writes
+    // outputHop samples to every output[c].
+    void processFrame(const float* const* input, float* const* output);
+
+    // Reads a hop of every channel into its analysis frame without analysing it.
+    void primeFrame(const float* const* input);
 
     // Forgets the analysis history; hops, window and normalisation stay.
     VnlStatus reset();
@@ -61,9 +62,12 @@ public:
     int peakCount() const { return m_peakCount; }
     const int* peaks() const { return m_peaks; }
     const int* regionPeak() const { return m_regionPeak; }
+    // The reference channel's phase rotation at each peak bin of the last frame.
     const float* rotation() const { return m_rotation; }
-    // Per peak of the last frame: +1 restarts from the analysis phase, -1 propagates.
-    const float* resetFlags() const { return m_resetFlag; }
+    // Per peak of the last frame: whether and why it restarted from its analysis phase.
+    const FrameGuidance::Restart* restarts() const { return m_restart; }
+    const FrameGuidance& guidance() const { return m_guidance; }
+    const float* analysisSpectrum(int channel) const { return m_channel[channel].spectrum; }
     const float* synthesisSpectrum(int channel) const { return m_channel[channel].synthSpectrum; }
     int maxBin() const { return m_maxBin; }
     int frameCount() const { return m_frameCount; }
@@ -91,29 +95,29 @@ private:
     void advanceOverlapEnergy();
 
     bool skipsHop(int c, const float* input) const;
-    void skipStage(int c, float* output, int stage);
-    void analyse(int c, const float* input, bool priming);
-    void measureSignalSpan(const float* frame);
-    void measurePhases(int c);
-    void pickPeaks();
-    float currentPropagationRatio() const;
-    void decideTransients(float propagationRatio);
+    void takeHop(int c, const float* input);
+    void analyseChannels(const float* const* input);
+    void transform(int c);
+    void leadWithReference();
+    void measureReferencePhases();
+    void measurePhases(int c, int bins);
+    void pickPeaksAndGuide();
+    void decideRestarts();
     float regionChange(int j, const float* compare) const;
     bool measuresDc(int bin) const;
-    void lockReferencePeaks(float propagationRatio);
-    float spanCorrection(int bin, float propagationRatio) const;
+    void lockReferencePeaks();
+    float spanCorrection(int bin) const;
     double binOffset(int bin) const;
-    void followReferencePeaks();
-    void setRotation(int bin);
-    void rotateRegions(int c);
+    void followReference(int c);
+    void setTurn(int bin, float rotation);
     void keepSynthesisPhases();
     void rotateSpectrum(int c);
+    void synthesiseChannels(float* const* output);
+    void passOverlap(int c, float* output);
     void synthesise(int c, float* output);
 
     int m_frameCount = 0;
     bool m_referenceAnalysedOnly = false;
-    // Frames analysed since the stream started, counted up to 3.
-    int m_streamFrames = 0;
     int m_fftSize = 0;
     int m_outputHop = 0;
     int m_inputHop = 0;
@@ -141,16 +145,10 @@ private:
     CTArray<float> m_rotation;
     CTArray<float> m_rotationCos;
     CTArray<float> m_rotationSin;
-    CTArray<float> m_peakPhase;
     CTArray<float> m_referenceSynthesisPhase;
-    CTArray<float> m_resetFlag;
-    CTArray<float> m_changeRatio;
-    // Which part of the reference's window held signal, this frame and the
-    // one before.
-    CWindowSpanBias m_spanBias;
-    CWindowSpanBias m_previousSpanBias;
-    float m_propagationRatio = 1.0f;
-    int m_propagationInputHop = 0;
+    CTArray<FrameGuidance::Restart> m_restart;
+    CPhaseVocoderGuide m_guide;
+    FrameGuidance m_guidance;
     float m_ratio = 1.0f;
     CSlidingBlock m_overlapEnergy;
     CTArray<float> m_outputGain;

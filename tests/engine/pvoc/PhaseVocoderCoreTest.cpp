@@ -30,13 +30,13 @@ CorePtr makeCore(int channels, int outputHop = kHop)
 }
 
 // Feeds per-channel signals to the core one hop at a time, as the
-// stretcher does; `inspect` runs after every stage call.
+// stretcher does; `inspect` runs after every frame.
 class CoreDriver
 {
 public:
-    CoreDriver(CPhaseVocoderCore& core, std::vector<std::vector<float>> signals, int outputHop)
+    CoreDriver(CPhaseVocoderCore& core, std::vector<std::vector<float>> signals, int outputHop, int inputHop = kHop)
         : m_core(core), m_signals(std::move(signals)),
-          m_output(m_signals.size(), std::vector<float>(static_cast<std::size_t>(outputHop)))
+          m_output(m_signals.size(), std::vector<float>(static_cast<std::size_t>(outputHop))), m_inputHop(inputHop)
     {
     }
 
@@ -50,24 +50,21 @@ public:
             in.push_back(m_signals[c].data() + m_position);
             out.push_back(m_output[c].data());
         }
-        const int stages = CPhaseVocoderCore::kStagesPerChannel * static_cast<int>(m_signals.size());
-        for (int index = 0; index < stages; ++index)
-        {
-            m_core.processStage(in.data(), out.data(), index);
-            inspect(index);
-        }
-        m_position += kHop;
+        m_core.processFrame(in.data(), out.data());
+        inspect();
+        m_position += m_inputHop;
     }
 
     void hop()
     {
-        hop([](int) {});
+        hop([] {});
     }
 
 private:
     CPhaseVocoderCore& m_core;
     std::vector<std::vector<float>> m_signals;
     std::vector<std::vector<float>> m_output;
+    const int m_inputHop;
     int m_position = 0;
 };
 
@@ -191,22 +188,24 @@ TEST(PhaseVocoderCore, EveryChannelTakesTheReferenceRotations)
                       {sines(length, {0.01, 0.023, 0.041}, 0.0), sines(length, {0.01}, 1.0),
                        sines(length, {0.023}, 2.0), sines(length, {0.041, 0.01}, 3.0)},
                       outputHop);
-    std::vector<float> reference(kFft / 2);
+    // The turn a channel gave a bin, from its analysis to its synthesis spectrum.
+    auto turn = [&](int channel, int bin) {
+        const float* a = core->analysisSpectrum(channel) + 2 * bin;
+        const float* s = core->synthesisSpectrum(channel) + 2 * bin;
+        return std::atan2(static_cast<double>(s[1]) * a[0] - static_cast<double>(s[0]) * a[1],
+                          static_cast<double>(s[0]) * a[0] + static_cast<double>(s[1]) * a[1]);
+    };
     int compared = 0;
     for (int frame = 0; frame < 6; ++frame)
     {
-        driver.hop([&](int index) {
-            if (index % CPhaseVocoderCore::kStagesPerChannel != 3)
-                return;
-            for (int j = 0; j < core->peakCount(); ++j)
+        driver.hop([&] {
+            for (int c = 1; c < 4; ++c)
             {
-                const int bin = core->peaks()[j];
-                if (index == 3)
-                    reference[static_cast<std::size_t>(bin)] = core->rotation()[bin];
-                else
+                for (int j = 0; j < core->peakCount(); ++j)
                 {
-                    EXPECT_NEAR(core->rotation()[bin], reference[static_cast<std::size_t>(bin)], 2e-5f)
-                        << "stage " << index << " bin " << bin;
+                    const int bin = core->peaks()[j];
+                    EXPECT_NEAR(std::remainder(turn(c, bin) - core->rotation()[bin], 2.0 * M_PI), 0.0, 2e-5)
+                        << "channel " << c << " bin " << bin;
                     ++compared;
                 }
             }
@@ -233,7 +232,7 @@ TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
     auto flagAt = [&](int bin) {
         for (int j = 0; j < core->peakCount(); ++j)
             if (std::abs(core->peaks()[j] - bin) <= 1)
-                return core->resetFlags()[j];
+                return core->restarts()[j] == FrameGuidance::Restart::none ? -1.0f : 1.0f;
         return 0.0f;
     };
     std::vector<float> flags;
@@ -243,12 +242,105 @@ TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
         driver.hop();
         flags.push_back(flagAt(toneBin));
         if (frame >= burstFrame)
-            burstResets += static_cast<int>(std::count(core->resetFlags(), core->resetFlags() + core->peakCount(), 1.0f));
+            burstResets += static_cast<int>(std::count(core->restarts(), core->restarts() + core->peakCount(),
+                                                       FrameGuidance::Restart::energyRose));
     }
     EXPECT_EQ(flags[0], 1.0f);
     for (int frame = 5; frame < burstFrame; ++frame)
         EXPECT_EQ(flags[static_cast<std::size_t>(frame)], -1.0f) << frame;
     EXPECT_GT(burstResets, 0);
+}
+
+// Which earlier frame a frame's peaks are compared with, and why, on signals
+// whose history is known: frame f holds samples (f + 1) x hop - 4096 up to
+// (f + 1) x hop, silence before the stream.
+TEST(PhaseVocoderCore, GuidanceNamesWhyAFrameIsComparedWithTheLastOne)
+{
+    using Comparison = FrameGuidance::Comparison;
+    const int length = kFft * 4;
+    const std::vector<float> tone = SineFit::tone(length, 0.02, 0.5);
+    // Silence up to sample 4396, then the tone: frames 8 to 15 fill.
+    std::vector<float> noteInSilence(tone);
+    std::fill_n(noteInSilence.begin(), kFft + 300, 0.0f);
+    struct Case
+    {
+        const char* signal;
+        const std::vector<float>& samples;
+        int inputHop;
+        float ratio;
+        int frame;
+        Comparison comparison;
+        bool partlyFilled;
+    };
+    const Case cases[] = {
+        // The stream starts with the tone: until frame 7 the window fills.
+        {"tone, second frame", tone, kHop, 1.5f, 1, Comparison::lastAtStreamStart, true},
+        {"tone, filling", tone, kHop, 1.5f, 5, Comparison::lastAfterNoteStart, true},
+        {"tone, steady", tone, kHop, 1.5f, 9, Comparison::frameBeforeLast, false},
+        {"tone, shortened", tone, kHop, 0.5f, 9, Comparison::frameBeforeLast, false},
+        {"tone, base hop", tone, 2 * kHop, 1.5f, 6, Comparison::lastAtBaseHop, false},
+        {"tone, base hop shortened", tone, 2 * kHop, 0.5f, 6, Comparison::frameBeforeLast, false},
+        {"note out of silence, first frame", noteInSilence, kHop, 1.5f, 8, Comparison::frameBeforeLast, true},
+        {"note out of silence, filling", noteInSilence, kHop, 1.5f, 12, Comparison::lastAfterNoteStart, true},
+        {"note out of silence, filled", noteInSilence, kHop, 1.5f, 16, Comparison::lastAfterNoteStart, false},
+        {"note out of silence, steady", noteInSilence, kHop, 1.5f, 17, Comparison::frameBeforeLast, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.signal);
+        const int outputHop = static_cast<int>(static_cast<float>(c.inputHop) * c.ratio);
+        CPhaseVocoderCore* raw = nullptr;
+        ASSERT_EQ(createPhaseVocoderCore(&raw), kStatusOk);
+        CorePtr core(raw);
+        ASSERT_EQ(core->initialise(kFft, outputHop, c.inputHop, outputHop, 1, 1), kStatusOk);
+        ASSERT_EQ(core->setHops(kFft, outputHop, c.inputHop, outputHop, c.ratio), kStatusOk);
+        CoreDriver driver(*core, {c.samples}, outputHop, c.inputHop);
+        for (int frame = 0; frame <= c.frame; ++frame)
+            driver.hop();
+        EXPECT_EQ(core->guidance().comparison, c.comparison);
+        EXPECT_EQ(core->guidance().partlyFilled, c.partlyFilled);
+        EXPECT_EQ(core->guidance().peaksByMagnitude, c.partlyFilled);
+    }
+}
+
+// Why a peak restarts: a tone after a reset rises out of nothing, an offset
+// sits at 0 Hz, and a steady tone propagates.
+TEST(PhaseVocoderCore, RestartsNameTheirReason)
+{
+    using Restart = FrameGuidance::Restart;
+    const int length = kFft * 4;
+    const std::vector<float> tone = SineFit::tone(length, 0.02, 0.5);
+    std::vector<float> offsetTone(tone);
+    for (float& x : offsetTone)
+        x += 0.3f;
+    const int toneBin = static_cast<int>(std::lround(0.02 * kFft));
+    struct Case
+    {
+        const char* signal;
+        const std::vector<float>& samples;
+        int frame;
+        int bin;
+        Restart restart;
+    };
+    const Case cases[] = {
+        {"tone after a reset", tone, 0, toneBin, Restart::energyRose},
+        {"steady tone", tone, 6, toneBin, Restart::none},
+        {"offset", offsetTone, 6, 1, Restart::measuresDc},
+        {"tone over an offset", offsetTone, 6, toneBin, Restart::none},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.signal);
+        CorePtr core = makeCore(1, 768);
+        ASSERT_EQ(core->setHops(kFft, 768, kHop, 768, 1.5f), kStatusOk);
+        CoreDriver driver(*core, {c.samples}, 768);
+        for (int frame = 0; frame <= c.frame; ++frame)
+            driver.hop();
+        const int* peaks = core->peaks();
+        const int* peak = std::find_if(peaks, peaks + core->peakCount(), [&](int bin) { return std::abs(bin - c.bin) <= 1; });
+        ASSERT_NE(peak, peaks + core->peakCount()) << "no peak near bin " << c.bin;
+        EXPECT_EQ(core->restarts()[peak - peaks], c.restart);
+    }
 }
 
 // A note much shorter than the window, in silence, measures phase advances
