@@ -118,11 +118,11 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
             complete = block->allocate(n, kSlidingSpans) && complete;
     }
     const std::pair<CTArray<float>*, int> shared[] = {
-        {&m_magnitude, g + 1},      {&m_previousMagnitude, g + 1},      {&m_olderMagnitude, g + 1},
-        {&m_phase, g + 1},          {&m_referencePhase, g},             {&m_advance, g},
-        {&m_rotation, g},           {&m_rotationCos, g},                {&m_rotationSin, g},
-        {&m_referenceSynthesisPhase, g}, {&m_expectedAdvance, g},       {&m_window, n},
-        {&m_outputGain, n},         {&m_work, m_fftLength}};
+        {&m_magnitude, g + 1},       {&m_previousMagnitude, g + 1},       {&m_olderMagnitude, g + 1},
+        {&m_phase, g + 1},           {&m_referencePhase, g},              {&m_advance, g},
+        {&m_rotation, g},            {&m_rotationCos, g},                 {&m_rotationSin, g},
+        {&m_expectedAdvance, g},     {&m_referenceSynthesisPhase, g},     {&m_window, n},
+        {&m_outputGain, n},          {&m_work, m_fftLength}};
     for (const auto& [buffer, count] : shared)
         complete = buffer->allocate(count) && complete;
     complete = m_restart.allocate(g) && complete;

@@ -22,8 +22,8 @@ void CPhaseVocoderGuide::reset()
 // short note's energy late. Its magnitudes still show where the partials are.
 // An impulse, whose bins all measure their own centres, keeps the single
 // region the frequencies give it.
-FrameGuidance CPhaseVocoderGuide::guide(const float* window, const float* frame, int fftSize, int inputHop,
-                                        float ratio, int frequencyPeaks)
+FrameGuidance CPhaseVocoderGuide::guide(const float* window, const float* frame, int fftSize, int inputHop, float ratio,
+                                        int frequencyPeaks)
 {
     measureSpan(window, frame, fftSize);
     m_streamFrames = std::min(m_streamFrames + 1, 3);

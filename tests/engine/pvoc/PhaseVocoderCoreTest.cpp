@@ -242,8 +242,8 @@ TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
         driver.hop();
         flags.push_back(flagAt(toneBin));
         if (frame >= burstFrame)
-            burstResets += static_cast<int>(std::count(core->restarts(), core->restarts() + core->peakCount(),
-                                                       FrameGuidance::Restart::energyRose));
+            burstResets += static_cast<int>(
+                std::count(core->restarts(), core->restarts() + core->peakCount(), FrameGuidance::Restart::energyRose));
     }
     EXPECT_EQ(flags[0], 1.0f);
     for (int frame = 5; frame < burstFrame; ++frame)
@@ -251,14 +251,30 @@ TEST(PhaseVocoderCore, TransientsRestartAndSteadyTonesPropagate)
     EXPECT_GT(burstResets, 0);
 }
 
+namespace
+{
+// A core at the given hops that has run frames 0 to lastFrame of `samples`.
+CorePtr coreAfterFrame(const std::vector<float>& samples, int inputHop, float ratio, int lastFrame)
+{
+    const int outputHop = static_cast<int>(static_cast<float>(inputHop) * ratio);
+    CPhaseVocoderCore* core = nullptr;
+    EXPECT_EQ(createPhaseVocoderCore(&core), kStatusOk);
+    EXPECT_EQ(core->initialise(kFft, outputHop, inputHop, outputHop, 1, 1), kStatusOk);
+    EXPECT_EQ(core->setHops(kFft, outputHop, inputHop, outputHop, ratio), kStatusOk);
+    CoreDriver driver(*core, {samples}, outputHop, inputHop);
+    for (int frame = 0; frame <= lastFrame; ++frame)
+        driver.hop();
+    return CorePtr(core);
+}
+} // namespace
+
 // Which earlier frame a frame's peaks are compared with, and why, on signals
 // whose history is known: frame f holds samples (f + 1) x hop - 4096 up to
 // (f + 1) x hop, silence before the stream.
 TEST(PhaseVocoderCore, GuidanceNamesWhyAFrameIsComparedWithTheLastOne)
 {
     using Comparison = FrameGuidance::Comparison;
-    const int length = kFft * 4;
-    const std::vector<float> tone = SineFit::tone(length, 0.02, 0.5);
+    const std::vector<float> tone = SineFit::tone(kFft * 4, 0.02, 0.5);
     // Silence up to sample 4396, then the tone: frames 8 to 15 fill.
     std::vector<float> noteInSilence(tone);
     std::fill_n(noteInSilence.begin(), kFft + 300, 0.0f);
@@ -288,15 +304,7 @@ TEST(PhaseVocoderCore, GuidanceNamesWhyAFrameIsComparedWithTheLastOne)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.signal);
-        const int outputHop = static_cast<int>(static_cast<float>(c.inputHop) * c.ratio);
-        CPhaseVocoderCore* raw = nullptr;
-        ASSERT_EQ(createPhaseVocoderCore(&raw), kStatusOk);
-        CorePtr core(raw);
-        ASSERT_EQ(core->initialise(kFft, outputHop, c.inputHop, outputHop, 1, 1), kStatusOk);
-        ASSERT_EQ(core->setHops(kFft, outputHop, c.inputHop, outputHop, c.ratio), kStatusOk);
-        CoreDriver driver(*core, {c.samples}, outputHop, c.inputHop);
-        for (int frame = 0; frame <= c.frame; ++frame)
-            driver.hop();
+        const CorePtr core = coreAfterFrame(c.samples, c.inputHop, c.ratio, c.frame);
         EXPECT_EQ(core->guidance().comparison, c.comparison);
         EXPECT_EQ(core->guidance().partlyFilled, c.partlyFilled);
         EXPECT_EQ(core->guidance().peaksByMagnitude, c.partlyFilled);
@@ -304,41 +312,35 @@ TEST(PhaseVocoderCore, GuidanceNamesWhyAFrameIsComparedWithTheLastOne)
 }
 
 // Why a peak restarts: a tone after a reset rises out of nothing, an offset
-// sits at 0 Hz, and a steady tone propagates.
+// sits at 0 Hz, and a steady tone propagates, over an offset or not.
 TEST(PhaseVocoderCore, RestartsNameTheirReason)
 {
     using Restart = FrameGuidance::Restart;
-    const int length = kFft * 4;
-    const std::vector<float> tone = SineFit::tone(length, 0.02, 0.5);
-    std::vector<float> offsetTone(tone);
-    for (float& x : offsetTone)
-        x += 0.3f;
     const int toneBin = static_cast<int>(std::lround(0.02 * kFft));
-    struct Case
+    const struct
     {
         const char* signal;
-        const std::vector<float>& samples;
+        float offset;
         int frame;
         int bin;
         Restart restart;
+    } cases[] = {
+        {"tone after a reset", 0.0f, 0, toneBin, Restart::energyRose},
+        {"steady tone", 0.0f, 9, toneBin, Restart::none},
+        {"offset", 0.3f, 9, 1, Restart::measuresDc},
+        {"tone over an offset", 0.3f, 9, toneBin, Restart::none},
     };
-    const Case cases[] = {
-        {"tone after a reset", tone, 0, toneBin, Restart::energyRose},
-        {"steady tone", tone, 6, toneBin, Restart::none},
-        {"offset", offsetTone, 6, 1, Restart::measuresDc},
-        {"tone over an offset", offsetTone, 6, toneBin, Restart::none},
-    };
-    for (const Case& c : cases)
+    for (const auto& c : cases)
     {
         SCOPED_TRACE(c.signal);
-        CorePtr core = makeCore(1, 768);
-        ASSERT_EQ(core->setHops(kFft, 768, kHop, 768, 1.5f), kStatusOk);
-        CoreDriver driver(*core, {c.samples}, 768);
-        for (int frame = 0; frame <= c.frame; ++frame)
-            driver.hop();
+        std::vector<float> signal = SineFit::tone(kFft * 4, 0.02, 0.5);
+        for (float& x : signal)
+            x += c.offset;
+        const CorePtr core = coreAfterFrame(signal, kHop, 1.5f, c.frame);
         const int* peaks = core->peaks();
-        const int* peak = std::find_if(peaks, peaks + core->peakCount(), [&](int bin) { return std::abs(bin - c.bin) <= 1; });
-        ASSERT_NE(peak, peaks + core->peakCount()) << "no peak near bin " << c.bin;
+        const int* end = peaks + core->peakCount();
+        const int* peak = std::find_if(peaks, end, [&](int bin) { return std::abs(bin - c.bin) <= 1; });
+        ASSERT_NE(peak, end) << "no peak near bin " << c.bin;
         EXPECT_EQ(core->restarts()[peak - peaks], c.restart);
     }
 }
