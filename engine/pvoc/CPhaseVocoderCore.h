@@ -46,7 +46,7 @@ public:
 
     // The reference channel only leads the others' phases (the added mean of
     // three or more channels): its frames are analysed, never resynthesised,
-    // and stage 4 leaves its output alone.
+    // and its output is left alone.
     void setReferenceAnalysedOnly(bool on) { m_referenceAnalysedOnly = on; }
 
     // One hop: reads inputHop samples from every input[c] and writes
