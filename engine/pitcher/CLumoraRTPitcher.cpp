@@ -26,7 +26,6 @@ VnlStatus CLumoraRTPitcher::initialise(EngineFactory factory)
     const VnlStatus status = factory(&engine, channels, sampleRate, 0);
     if (status != kStatusOk)
         return status;
-    engine->getMaxFramesNeededForFactors(0.025f, 4.0f);
     blockSize = 2 * engine->getMaxFramesNeeded();
     engine->setFactorsKeepStretch(1.0f, &pitchApplied, false);
     engineLatency = engine->getLatency();
