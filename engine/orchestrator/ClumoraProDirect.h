@@ -20,7 +20,7 @@ class CPSOLASynthesisIf;
 // lower band by the phase vocoder, both by stretch x pitch; their sum is
 // resampled by the pitch factor, which turns the stretch into a pitch shift.
 // Everything is sized at creation from the sample rate's base block b and
-// h = b/2, the unit of all block arithmetic.
+// h = b/2, the unit of all block arithmetic (EngineSizes).
 //
 // Owns its stages: the band split, the phase-vocoder core, the pitch-mark
 // list with the PSOLA analysis and synthesis that share it, and the final

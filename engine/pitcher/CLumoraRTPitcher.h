@@ -15,10 +15,10 @@ constexpr int kMinRTSampleRate = 11025;
 // although the engine works only in whole blocks of its own sizes: input and
 // output are queued in per-channel rings between the two.
 //
-// Owns the engine (ClumoraProDirect), the rings and the scratch arrays; the
-// processor owns the pitcher, one per prepared playback. Only creation and
-// destruction allocate; process never does, and the three setters only store
-// a value, from any thread.
+// Owns the engine (ClumoraProDirect), the rings and the scratch arrays, all
+// through the foundation's hooks; the processor owns the pitcher, one per
+// prepared playback. Only creation and destruction allocate; process never
+// does, and the three setters only store a value, from any thread.
 class CLumoraRTPitcher
 {
 public:
