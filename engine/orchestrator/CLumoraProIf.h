@@ -15,7 +15,7 @@ public:
     virtual int getFramesNeeded() = 0;
     // Answered with 0 by an engine whose block sizes follow from its sample rate.
     virtual int setBlockSize(int frames) = 0;
-    virtual int measureMaxFramesNeededAndReset(float stretch, float pitch) = 0;
+    virtual int getMaxFramesNeededForFactors(float stretch, float pitch) = 0;
     virtual VnlStatus setFactorsKeepPitch(float* stretch, float pitch, bool keepTiming) = 0;
     virtual VnlStatus setFactorsKeepStretch(float stretch, float* pitch, bool keepTiming) = 0;
     virtual void reset() = 0;

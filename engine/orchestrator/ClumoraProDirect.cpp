@@ -91,7 +91,7 @@ VnlStatus ClumoraProDirect::initialise()
     const int readLead = m_core->getInputHop() / (m_sampleRate < 32000.0f ? 4 : 2);
     const int need = m_core->setOutputFrames(readLead + m_blockFrames);
     m_maxFrames = std::max(kMinWorkFrames, static_cast<int>(std::floor(1.5f * static_cast<float>(need))));
-    m_maxFrames = std::max(m_maxFrames, measureMaxFramesNeededAndReset(0.025f, 4.0f) + h);
+    m_maxFrames = std::max(m_maxFrames, getMaxFramesNeededForFactors(0.025f, 4.0f) + h);
 
     if (createPSOLAAnalysis(&m_analysis, m_marks, m_sampleRate, kEngineWindowMode, m_channels, kTrackerOff,
                             kCorrelationKind, m_maxFrames) != kStatusOk ||
@@ -686,7 +686,7 @@ void ClumoraProDirect::setCutoff(float stretch)
 
 // The frames follow from the core's hops at the factors, which only applying
 // them gives.
-int ClumoraProDirect::measureMaxFramesNeededAndReset(float stretch, float pitch)
+int ClumoraProDirect::getMaxFramesNeededForFactors(float stretch, float pitch)
 {
     const float savedPitch = m_pitch;
     const float savedProduct = m_product;

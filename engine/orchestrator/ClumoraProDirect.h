@@ -47,7 +47,7 @@ public:
     int getOutputFrames() override { return m_producedFrames; }
     int getMaxFramesNeeded() override;
     int getFramesNeeded() override;
-    int measureMaxFramesNeededAndReset(float stretch, float pitch) override;
+    int getMaxFramesNeededForFactors(float stretch, float pitch) override;
     VnlStatus setFactorsKeepPitch(float* stretch, float pitch, bool keepTiming) override;
     VnlStatus setFactorsKeepStretch(float stretch, float* pitch, bool keepTiming) override;
     void reset() override;

@@ -92,7 +92,7 @@ TEST(OrchestratorSizes, FollowTheRateBand)
         EXPECT_EQ(rig.engine->getNumSteps(), 3);
         EXPECT_GE(rig.direct()->getMaxFrames(), 32768);
         // The largest block the factor range can ask for fits the work buffers.
-        EXPECT_GE(rig.direct()->getMaxFrames(), rig.engine->measureMaxFramesNeededAndReset(0.025f, 4.0f) + c.h);
+        EXPECT_GE(rig.direct()->getMaxFrames(), rig.engine->getMaxFramesNeededForFactors(0.025f, 4.0f) + c.h);
         EXPECT_EQ(rig.direct()->getSplit()->getFrameSize(), c.h);
         EXPECT_EQ(rig.direct()->getSplit()->getMaxFrames(), rig.direct()->getMaxFrames());
     }

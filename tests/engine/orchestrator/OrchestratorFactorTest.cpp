@@ -34,7 +34,7 @@ TEST(OrchestratorFactors, RefusedFactorsLeaveTheEngineOnItsOldFactors)
         EXPECT_TRUE(requested == r.pitch || (std::isnan(requested) && std::isnan(r.pitch)));
         float stretch = r.stretch;
         EXPECT_EQ(rig.engine->setFactorsKeepPitch(&stretch, r.pitch, true), kStatusInvalidArgument);
-        EXPECT_EQ(rig.engine->measureMaxFramesNeededAndReset(r.stretch, r.pitch), -1);
+        EXPECT_EQ(rig.engine->getMaxFramesNeededForFactors(r.stretch, r.pitch), -1);
         EXPECT_EQ(rig.direct()->getPitch(), pitch);
         EXPECT_EQ(rig.direct()->getProduct(), pitch);
         EXPECT_EQ(rig.engine->getLatency(), latency);
@@ -146,7 +146,7 @@ TEST(OrchestratorFactors, MeasuringTheFramesNeededLeavesTheEngineResetOnItsFacto
     earlier.run({first});
     const float pitch = queried.direct()->getPitch();
 
-    EXPECT_GE(queried.engine->measureMaxFramesNeededAndReset(0.025f, 4.0f), 4608);
+    EXPECT_GE(queried.engine->getMaxFramesNeededForFactors(0.025f, 4.0f), 4608);
     EXPECT_EQ(queried.direct()->getPitch(), pitch);
     EXPECT_EQ(queried.engine->getLatency(), static_cast<int>(2048.0f / pitch));
     EXPECT_EQ(queried.engine->getPosition(), fresh.engine->getPosition());
@@ -171,7 +171,7 @@ TEST(OrchestratorFactors, ALeadInRefusesFactorChangesUntilItsCrossfade)
     EXPECT_GT(leadIn, 0);
     float other = 1.0f;
     EXPECT_EQ(rig.engine->setFactorsKeepStretch(1.0f, &other, false), kStatusBusy);
-    EXPECT_EQ(rig.engine->measureMaxFramesNeededAndReset(1.0f, 1.0f), -1);
+    EXPECT_EQ(rig.engine->getMaxFramesNeededForFactors(1.0f, 1.0f), -1);
     EXPECT_EQ(rig.direct()->getPitch(), pitch);
 
     std::size_t position = 8192;

@@ -50,7 +50,7 @@ public:
     int getOutputFrames() override { return m_pending; }
     int getMaxFramesNeeded() override { return 9 * h / 2; }
     int getFramesNeeded() override { return h / 2; }
-    int measureMaxFramesNeededAndReset(float, float) override { return 9 * h / 2; }
+    int getMaxFramesNeededForFactors(float, float) override { return 9 * h / 2; }
     VnlStatus setFactorsKeepPitch(float*, float, bool) override { return kStatusOk; }
     VnlStatus setFactorsKeepStretch(float, float* pitch, bool keepTiming) override
     {
