@@ -20,6 +20,10 @@ public:
     virtual int getOutputFrames() = 0;
     virtual int getMaxFramesNeeded() = 0;
     virtual int getFramesNeeded() = 0;
+    // Not a pure query: it measures the most input frames a block takes at
+    // these factors by running the engine on them, so it brings the previous
+    // factors back and starts the stream over as reset() does. -1, with
+    // nothing changed, when the factors are refused.
     virtual int getMaxFramesNeededForFactors(float stretch, float pitch) = 0;
     virtual VnlStatus setFactorsKeepPitch(float* stretch, float pitch, bool keepTiming) = 0;
     virtual VnlStatus setFactorsKeepStretch(float stretch, float* pitch, bool keepTiming) = 0;

@@ -1,6 +1,6 @@
 #include "engine/orchestrator/ClumoraProDirect.h"
 
-#include "engine/RateBand.h"
+#include "engine/EngineSizes.h"
 #include "engine/orchestrator/ChannelInterleave.h"
 #include "engine/marks/CPitchMarks.h"
 #include "engine/psola_analysis/CPSOLAAnalysisIf.h"
@@ -32,11 +32,6 @@ constexpr float kMinPitch = 0.1f;
 constexpr float kMaxPitch = 10.0f;
 constexpr float kMaxStretch = 10.0f;
 
-int baseBlockFor(float sampleRate)
-{
-    return 1024 * rateBand(sampleRate);
-}
-
 std::size_t frameOffset(int frames, int channels)
 {
     return static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
@@ -58,9 +53,10 @@ bool acceptableFactors(float stretch, float pitch)
 ClumoraProDirect::ClumoraProDirect(int channels, float sampleRate)
     : m_sampleRate(sampleRate),
       m_channels(channels),
-      m_frameSize(baseBlockFor(sampleRate) / 2),
-      m_hop(baseBlockFor(sampleRate) / 32),
-      m_leadTailCapacity(baseBlockFor(sampleRate) / 32 + 64),
+      m_frameSize(EngineSizes(sampleRate).frameSize),
+      m_hop(EngineSizes(sampleRate).hop),
+      m_leadTailCapacity(EngineSizes(sampleRate).leadTail),
+      m_stream(m_frameSize, m_leadTailCapacity),
       m_timeLine(static_cast<float>(2 * m_frameSize), 1.5)
 {
 }
@@ -112,8 +108,6 @@ VnlStatus ClumoraProDirect::initialise()
     if (allocateBuffers() != kStatusOk)
         return kStatusOutOfMemory;
 
-    m_formantFactor = 1.0f;
-    m_envelopeOrder = 128;
     m_product = 1.0f;
     m_pitch = 1.0f;
     setFactorsKeepPitch(&m_product, 1.0f, false);
@@ -181,9 +175,9 @@ int ClumoraProDirect::leadHops() const
 
 int ClumoraProDirect::leadStepFrames() const
 {
-    const int frames = m_leadCoreIn == 0 ? leadHops() * m_core->getInputHop() : m_core->getInputHop();
+    const int frames = m_stream.leadCoreIn == 0 ? leadHops() * m_core->getInputHop() : m_core->getInputHop();
     // Never beyond the band buffers.
-    return std::max(0, std::min(frames, m_maxFrames - m_leadCoreIn));
+    return std::max(0, std::min(frames, m_maxFrames - m_stream.leadCoreIn));
 }
 
 int ClumoraProDirect::inputFramesFor(int outFrames) const
@@ -194,6 +188,12 @@ int ClumoraProDirect::inputFramesFor(int outFrames) const
 int ClumoraProDirect::maxFramesNeeded() const
 {
     return halfFrame() + 4 * m_frameSize;
+}
+
+// The first block's input and the delay, drawn out at pitches below 1.
+int ClumoraProDirect::firstBlockTail() const
+{
+    return static_cast<int>(static_cast<float>(maxFramesNeeded() + 2 * m_frameSize) * std::max(1.0f, 1.0f / m_pitch));
 }
 
 int ClumoraProDirect::getMaxFramesNeeded()
@@ -212,24 +212,24 @@ int ClumoraProDirect::getFramesNeeded()
     }
     else
     {
-        if (m_leadInPending)
-            n = m_core->setOutputFrames(std::max(inputFramesFor(m_leadLength), m_leadLength));
+        if (m_stream.leadInPending)
+            n = m_core->setOutputFrames(std::max(inputFramesFor(m_stream.leadLength), m_stream.leadLength));
         else
             n = std::max(half, m_core->setOutputFrames(m_core->plannedOutputFrames(hopsPerBlock())) + m_frameSize);
         const std::int64_t position = m_core->getPosition();
         n = static_cast<int>(std::max<std::int64_t>(n, std::min<std::int64_t>(position, INT_MAX / 2)));
     }
-    n = std::max(1, n - m_leadFrames);
+    n = std::max(1, n - m_stream.leadFrames);
     m_framesNeeded = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(half)) * static_cast<float>(half));
     return m_framesNeeded;
 }
 
 int ClumoraProDirect::getNumSteps()
 {
-    if (!m_leadInPending)
+    if (!m_stream.leadInPending)
         return 3;
     const int inputHop = m_core->getInputHop();
-    return ((m_bandFrames - leadHops() * inputHop) * 2) / inputHop + 3;
+    return ((m_stream.bandFrames - leadHops() * inputHop) * 2) / inputHop + 3;
 }
 
 int ClumoraProDirect::getLatency()
@@ -248,30 +248,30 @@ double ClumoraProDirect::getPosition()
 
 VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
 {
-    if (frames != m_framesNeeded || m_leftoverFrames + frames > m_maxFrames)
+    if (frames != m_framesNeeded || m_stream.leftoverFrames + frames > m_maxFrames)
         return kStatusInvalidArgument;
     float** input = in;
     int count = frames;
-    if (m_leftoverFrames > 0)
+    if (m_stream.leftoverFrames > 0)
     {
         appendToLeftover(in, frames);
         input = m_leftover;
-        count = m_leftoverFrames + frames;
+        count = m_stream.leftoverFrames + frames;
     }
     // Room for what the split can emit: the frames plus the hop it holds back.
-    if (m_stepFrames + count + halfFrame() + m_highBandLead > m_maxFrames)
+    if (m_stream.stepFrames + count + halfFrame() + m_stream.highBandLead > m_maxFrames)
         return kStatusInvalidArgument;
-    m_leftoverFrames = 0;
+    m_stream.leftoverFrames = 0;
     m_producedFrames = 0;
     m_step = Step::analysis;
     m_flushing = input == nullptr;
 
-    const bool streamStart = m_blockCount == 0 && m_stepFrames == 0;
-    pointAt(m_lowBand, m_channels, m_bandFrames, m_lowAt);
-    pointAt(m_highBand, m_channels, m_stepFrames, m_highAt);
+    const bool streamStart = m_stream.blockCount == 0 && m_stream.stepFrames == 0;
+    pointAt(m_lowBand, m_channels, m_stream.bandFrames, m_lowAt);
+    pointAt(m_highBand, m_channels, m_stream.stepFrames, m_highAt);
     const int produced = m_split->process(input, m_lowAt, m_highAt, count, 0.0f);
-    m_bandFrames += produced;
-    m_stepFrames += produced;
+    m_stream.bandFrames += produced;
+    m_stream.stepFrames += produced;
     if (streamStart)
         alignBandsAtStart();
     return kStatusOk;
@@ -282,27 +282,27 @@ void ClumoraProDirect::appendToLeftover(float** in, int frames)
     if (in == nullptr)
         return;
     for (int c = 0; c < m_channels; ++c)
-        std::memcpy(m_leftover[c] + m_leftoverFrames, in[c], static_cast<std::size_t>(frames) * sizeof(float));
+        std::memcpy(m_leftover[c] + m_stream.leftoverFrames, in[c], static_cast<std::size_t>(frames) * sizeof(float));
 }
 
 // The split's first hop belongs to the silence in front of the stream. The
-// upper band starts m_highBandLead frames of silence later, so that the
+// upper band starts m_stream.highBandLead frames of silence later, so that the
 // analysis has marks on that silence and the synthesis, which starts reading
 // as far before the stream as the core's output does, meets the stream's
 // first mark exactly where the core's output reaches it.
 void ClumoraProDirect::alignBandsAtStart()
 {
-    const int dropped = std::min(halfFrame(), m_bandFrames);
-    const int kept = m_bandFrames - dropped;
+    const int dropped = std::min(halfFrame(), m_stream.bandFrames);
+    const int kept = m_stream.bandFrames - dropped;
     const std::size_t bytes = static_cast<std::size_t>(kept) * sizeof(float);
     for (int c = 0; c < m_channels; ++c)
     {
         std::memmove(m_lowBand[c], m_lowBand[c] + dropped, bytes);
-        std::memmove(m_highBand[c] + m_highBandLead, m_highBand[c] + dropped, bytes);
-        vnlfFunctionTable.vnlfSetZero(m_highBand[c], m_highBandLead);
+        std::memmove(m_highBand[c] + m_stream.highBandLead, m_highBand[c] + dropped, bytes);
+        vnlfFunctionTable.vnlfSetZero(m_highBand[c], m_stream.highBandLead);
     }
-    m_bandFrames = kept;
-    m_stepFrames = kept + m_highBandLead;
+    m_stream.bandFrames = kept;
+    m_stream.stepFrames = kept + m_stream.highBandLead;
 }
 
 int ClumoraProDirect::processStep()
@@ -333,25 +333,25 @@ int ClumoraProDirect::processStep()
 int ClumoraProDirect::pullOutput(float** out)
 {
     deinterleaveChannels(m_interleaved, m_channels, m_producedFrames, out);
-    if (m_leadInPending && m_leadLength <= m_producedFrames)
+    if (m_stream.leadInPending && m_stream.leadLength <= m_producedFrames)
     {
         crossfadeLeadIn(out);
-        m_leadInPending = false;
-        m_leadFrames = 0;
-        m_leadLength = 0;
+        m_stream.leadInPending = false;
+        m_stream.leadFrames = 0;
+        m_stream.leadLength = 0;
         m_positionOffset = -m_pendingPositionOffset;
     }
-    ++m_blockCount;
-    m_outputOffset = 0;
-    m_fresh = false;
+    ++m_stream.blockCount;
+    m_stream.outputOffset = 0;
+    m_stream.fresh = false;
     return m_producedFrames;
 }
 
 void ClumoraProDirect::crossfadeLeadIn(float** out) const
 {
-    const float length = static_cast<float>(m_leadLength);
+    const float length = static_cast<float>(m_stream.leadLength);
     for (int c = 0; c < m_channels; ++c)
-        for (int k = 0; k < m_leadLength; ++k)
+        for (int k = 0; k < m_stream.leadLength; ++k)
             out[c][k] = (static_cast<float>(k) / length) * out[c][k] + m_leadTail[c][k];
 }
 
@@ -370,15 +370,15 @@ int ClumoraProDirect::runBlock(float** in, int frames, float** out)
 
 int ClumoraProDirect::analysisStep()
 {
-    if (m_leadInPending)
+    if (m_stream.leadInPending)
     {
-        pointAt(m_highBand, m_channels, m_leadCoreIn, m_highAt);
+        pointAt(m_highBand, m_channels, m_stream.leadCoreIn, m_highAt);
         m_analysis->analyse(m_highAt, leadStepFrames());
     }
-    else if (!m_analysisFlushed)
+    else if (!m_stream.analysisFlushed)
     {
-        pointAt(m_highBand, m_channels, m_analysedFrames, m_highAt);
-        m_analysis->analyse(m_highAt, m_stepFrames - m_analysedFrames);
+        pointAt(m_highBand, m_channels, m_stream.analysedFrames, m_highAt);
+        m_analysis->analyse(m_highAt, m_stream.stepFrames - m_stream.analysedFrames);
     }
     trimMarks();
     return 0;
@@ -396,40 +396,39 @@ void ClumoraProDirect::trimMarks()
 
 int ClumoraProDirect::stretchStep()
 {
-    return m_leadInPending ? stretchLeadIn() : stretchBlock();
+    return m_stream.leadInPending ? stretchLeadIn() : stretchBlock();
 }
 
 int ClumoraProDirect::stretchBlock()
 {
     // A block whose band frames the core has all taken cannot give more output.
-    if (m_coreFedFrames > 0 && m_coreFedFrames == m_bandFrames)
+    if (m_stream.coreFedFrames > 0 && m_stream.coreFedFrames == m_stream.bandFrames)
         return -1;
-    const int frames = m_core->plannedOutputFrames(m_blockCount == 0 ? 1 : hopsPerBlock());
-    m_hop = frames;
+    const int frames = m_core->plannedOutputFrames(m_stream.blockCount == 0 ? 1 : hopsPerBlock());
     m_core->setOutputFrames(frames);
     m_synthesis->requestOutput(frames);
     if (m_core->getReadOffset() < frames)
     {
         m_synthesis->setStretchFactor(m_product);
-        m_synthStretch = m_product;
+        m_stream.synthStretch = m_product;
     }
     m_resampleRatio = m_timeLine.ratio(m_pitch);
     m_timeLine.advance(frames, m_pitch, m_resampleRatio);
 
     m_blockFrames = frames;
-    m_corePosition = static_cast<double>(m_core->getPosition());
+    m_stream.corePosition = static_cast<double>(m_core->getPosition());
     // The upper band reads at the core's position: any lead would put it
     // ahead of the lower band by the lead over the pitch.
-    m_synthesis->setReadPosition(m_corePosition + m_highBandLead);
+    m_synthesis->setReadPosition(m_stream.corePosition + m_stream.highBandLead);
 
-    pointAt(m_lowBand, m_channels, m_coreFedFrames, m_lowAt);
-    const int result = m_core->process(m_lowAt, m_bandFrames - m_coreFedFrames, m_lowBand);
+    pointAt(m_lowBand, m_channels, m_stream.coreFedFrames, m_lowAt);
+    const int result = m_core->process(m_lowAt, m_stream.bandFrames - m_stream.coreFedFrames, m_lowBand);
     if (result < 0)
     {
         // The analysis and the core hold these frames now; the next push appends.
-        m_analysedFrames = m_stepFrames;
-        m_coreFedFrames = m_bandFrames;
-        m_outputOffset += m_producedFrames;
+        m_stream.analysedFrames = m_stream.stepFrames;
+        m_stream.coreFedFrames = m_stream.bandFrames;
+        m_stream.outputOffset += m_producedFrames;
         return -1;
     }
     return 0;
@@ -440,22 +439,23 @@ int ClumoraProDirect::stretchLeadIn()
     const int outputHop = m_core->getOutputHop();
     m_core->setReadOffset(0);
     m_core->setOutputFrames(outputHop);
-    m_corePosition = static_cast<double>(m_core->getPosition());
+    m_stream.corePosition = static_cast<double>(m_core->getPosition());
     const int frames = leadStepFrames();
     const int half = m_maxFrames / 2;
-    const int target = std::min(std::max(m_leadCoreOut, -half), half - outputHop);
-    pointAt(m_lowBand, m_channels, m_leadCoreIn, m_lowAt);
+    const int target = std::min(std::max(m_stream.leadCoreOut, -half), half - outputHop);
+    pointAt(m_lowBand, m_channels, m_stream.leadCoreIn, m_lowAt);
     pointAt(m_leadCore, m_channels, half + target, m_leadCoreAt);
     m_core->process(m_lowAt, frames, m_leadCoreAt);
-    m_leadCoreIn += frames;
-    m_leadCoreOut += outputHop;
-    if (m_leadCoreIn < m_bandFrames && frames > 0)
+    m_stream.leadCoreIn += frames;
+    m_stream.leadCoreOut += outputHop;
+    if (m_stream.leadCoreIn < m_stream.bandFrames && frames > 0)
     {
         m_step = Step::analysis;
         return 0;
     }
     // Resampled, the block stays within the interleaved buffer.
-    const int produced = std::clamp(m_leadCoreOut, 0, static_cast<int>(static_cast<float>(half) * std::min(1.0f, m_pitch)));
+    const int limit = static_cast<int>(static_cast<float>(half) * std::min(1.0f, m_pitch));
+    const int produced = std::clamp(m_stream.leadCoreOut, 0, limit);
     m_synthesis->setOutputFrames(produced);
     m_blockFrames = produced;
     for (int c = 0; c < m_channels; ++c)
@@ -471,13 +471,13 @@ int ClumoraProDirect::synthesisStep()
         for (int c = 0; c < m_channels; ++c)
             vnlfFunctionTable.vnlfSetZero(m_highBand[c], m_blockFrames);
     }
-    float* const block = m_interleaved + frameOffset(m_producedFrames + m_outputOffset, m_channels);
+    float* const block = m_interleaved + frameOffset(m_producedFrames + m_stream.outputOffset, m_channels);
     sumBands(block);
     const int produced = resampleProcess(m_resampler, block, block, m_resampleRatio, 1.0f, m_channels, m_blockFrames);
-    m_bandFrames = 0;
-    m_stepFrames = 0;
-    m_analysedFrames = 0;
-    m_coreFedFrames = 0;
+    m_stream.bandFrames = 0;
+    m_stream.stepFrames = 0;
+    m_stream.analysedFrames = 0;
+    m_stream.coreFedFrames = 0;
     m_producedFrames += produced;
     m_timeLine.settle(produced, m_blockFrames, m_resampleRatio);
     return m_producedFrames == 0 ? -1 : 0;
@@ -487,21 +487,21 @@ int ClumoraProDirect::synthesisStep()
 // shortfall of marks is a gap in the upper band, never the end of the stream.
 int ClumoraProDirect::synthesise()
 {
-    const int result = m_synthesis->process(m_highBand, m_stepFrames, m_highBand);
+    const int result = m_synthesis->process(m_highBand, m_stream.stepFrames, m_highBand);
     if (result >= 0)
         return result;
     ++m_markShortfalls;
-    if (!m_flushing || m_analysisFlushed)
+    if (!m_flushing || m_stream.analysisFlushed)
         return result;
     m_analysis->flush();
-    m_analysisFlushed = true;
+    m_stream.analysisFlushed = true;
     return m_synthesis->process(m_highBand, 0, m_highBand);
 }
 
 void ClumoraProDirect::sumBands(float* dst) const
 {
     // The upper band joins once the core's output has reached the stream.
-    const bool withHighBand = m_corePosition >= -static_cast<double>(m_frameSize);
+    const bool withHighBand = m_stream.corePosition >= -static_cast<double>(m_frameSize);
     const float* const* high = withHighBand ? static_cast<float**>(m_highBand) : nullptr;
     interleaveChannels(m_lowBand, high, m_channels, m_blockFrames, dst);
 }
@@ -513,10 +513,10 @@ int ClumoraProDirect::processFirstBlock(float** in, int frames, float** out)
 {
     m_core->setReadOffset(0);
     m_core->setPositionOffset(-2.0 * m_frameSize);
-    m_highBandLead = 2 * m_frameSize;
+    m_stream.highBandLead = 2 * m_frameSize;
     const int result = runBlock(in, frames, out);
-    m_leadInPending = false;
-    m_tail = static_cast<int>(static_cast<float>(maxFramesNeeded() + 2 * m_frameSize) * std::max(1.0f, 1.0f / m_pitch));
+    m_stream.leadInPending = false;
+    m_stream.tail = firstBlockTail();
     return result;
 }
 
@@ -528,36 +528,37 @@ int ClumoraProDirect::processFirstBlockLeadIn(float** in, int frames, float** ou
     m_framesNeeded = h;
     if (pushInput(in, h) != kStatusOk)
         return -1;
-    m_leftoverFrames = frames - h;
+    m_stream.leftoverFrames = frames - h;
     for (int c = 0; c < m_channels; ++c)
-        std::memcpy(m_leftover[c], in[c] + h, static_cast<std::size_t>(m_leftoverFrames) * sizeof(float));
-    ++m_blockCount;
-    m_leadInPending = true;
+        std::memcpy(m_leftover[c], in[c] + h, static_cast<std::size_t>(m_stream.leftoverFrames) * sizeof(float));
+    ++m_stream.blockCount;
+    m_stream.leadInPending = true;
 
     const int inputHop = m_core->getInputHop();
     const int outputHop = m_core->getOutputHop();
     int direct = leadFrames == 0 ? inputFramesFor(std::min(frames, std::max(outputHop, inputHop)))
-                                 : std::min(frames, inputFramesFor(leadFrames + m_leadLength));
+                                 : std::min(frames, inputFramesFor(leadFrames + m_stream.leadLength));
     // Within the input and, resampled, within the interleaved buffer.
     direct = std::min({direct, frames, static_cast<int>(static_cast<float>(m_maxFrames) * std::min(1.0f, m_pitch))});
     for (int c = 0; c < m_channels; ++c)
         for (int i = 0; i < direct; ++i)
             m_interleaved[frameOffset(i, m_channels) + static_cast<std::size_t>(c)] = in[c][i];
     int resampled = resampleProcess(m_resampler, m_interleaved, m_interleaved, m_pitch, 1.0f, m_channels, direct);
-    m_leadLength = std::min(m_leadLength, resampled / 2);
-    resampled -= m_leadLength;
-    const int fadeInput = inputFramesFor(m_leadLength);
+    m_stream.leadLength = std::min(m_stream.leadLength, resampled / 2);
+    resampled -= m_stream.leadLength;
+    const int fadeInput = inputFramesFor(m_stream.leadLength);
     m_positionOffset = 0;
     keepLeadTail(out, resampled);
 
     m_core->setReadOffset(-(direct - fadeInput + 2 * h));
-    m_blockFrames = std::max(outputHop * hopsPerBlock(), m_leadLength);
+    m_blockFrames = std::max(outputHop * hopsPerBlock(), m_stream.leadLength);
     m_core->setOutputFrames(m_blockFrames);
-    m_leadFrames = frames;
-    m_leadCoreIn = 0;
-    m_leadCoreOut = -(2 * h + direct - fadeInput);
-    m_tail = static_cast<int>((static_cast<float>(h / 2) + std::max(2.0f * h, 2.0f * h / m_product)) * m_pitch) -
-             static_cast<int>(static_cast<float>(m_core->getReadOffset()) / m_product) + inputHop + m_bandFrames;
+    m_stream.leadFrames = frames;
+    m_stream.leadCoreIn = 0;
+    m_stream.leadCoreOut = -(2 * h + direct - fadeInput);
+    m_stream.tail = static_cast<int>((static_cast<float>(h / 2) + std::max(2.0f * h, 2.0f * h / m_product)) * m_pitch) -
+                    static_cast<int>(static_cast<float>(m_core->getReadOffset()) / m_product) + inputHop +
+                    m_stream.bandFrames;
     m_positionOffset = static_cast<int>(static_cast<double>(resampled) / (m_product / m_pitch) - getPosition());
     m_pendingPositionOffset = static_cast<int>(static_cast<float>(m_positionOffset) -
                                                static_cast<float>(m_positionOffset) / m_pitch);
@@ -568,12 +569,12 @@ int ClumoraProDirect::processFirstBlockLeadIn(float** in, int frames, float** ou
 // the crossfade into the engine's output.
 void ClumoraProDirect::keepLeadTail(float** out, int frames)
 {
-    const float length = static_cast<float>(m_leadLength);
+    const float length = static_cast<float>(m_stream.leadLength);
     for (int c = 0; c < m_channels; ++c)
     {
         for (int k = 0; k < frames; ++k)
             out[c][k] = m_interleaved[frameOffset(k, m_channels) + static_cast<std::size_t>(c)];
-        for (int k = 0; k < m_leadLength; ++k)
+        for (int k = 0; k < m_stream.leadLength; ++k)
             m_leadTail[c][k] = (1.0f - static_cast<float>(k + 1) / length) *
                                m_interleaved[frameOffset(frames + k, m_channels) + static_cast<std::size_t>(c)];
     }
@@ -582,9 +583,9 @@ void ClumoraProDirect::keepLeadTail(float** out, int frames)
 int ClumoraProDirect::flushBlock(float** out)
 {
     m_framesNeeded = 0;
-    if (m_tail <= 0)
+    if (m_stream.tail <= 0)
         return -1;
-    m_tail -= getFramesNeeded();
+    m_stream.tail -= getFramesNeeded();
     m_framesNeeded = 0;
     return runBlock(nullptr, 0, out);
 }
@@ -610,7 +611,7 @@ VnlStatus ClumoraProDirect::setFactorsKeepPitch(float* stretch, float pitch, boo
 // product out so that the factor the caller fixes stays exact.
 VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepPitch, float* written, bool keepTiming)
 {
-    if (m_leadInPending)
+    if (m_stream.leadInPending)
         return kStatusBusy;
     if (!acceptableFactors(stretch, pitch))
         return kStatusInvalidArgument;
@@ -635,7 +636,7 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
     // A kept timing keeps the delay the time line had when it last started
     // afresh, at whatever pitch that was.
     const double delay = 2.0 * m_frameSize;
-    if (keepTiming && !m_fresh)
+    if (keepTiming && !m_stream.fresh)
     {
         m_timeLine.setLag(delay / m_pitch - delay / m_timingPitch);
     }
@@ -645,8 +646,8 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
         m_timingPitch = m_pitch;
     }
     setCutoff(stretch);
-    if (m_fresh)
-        m_tail = static_cast<int>(static_cast<float>(maxFramesNeeded() + 2 * m_frameSize) * std::max(1.0f, 1.0f / m_pitch));
+    if (m_stream.fresh)
+        m_stream.tail = firstBlockTail();
     return kStatusOk;
 }
 
@@ -664,6 +665,8 @@ void ClumoraProDirect::setCutoff(float stretch)
     m_core->setCutoffFrequency(cutoff);
 }
 
+// The frames follow from the core's hops at the factors, which only applying
+// them gives.
 int ClumoraProDirect::getMaxFramesNeededForFactors(float stretch, float pitch)
 {
     const float savedPitch = m_pitch;
@@ -697,27 +700,8 @@ void ClumoraProDirect::reset()
     if (m_synthesis != nullptr)
         m_synthesis->reset();
     m_resampler->reset();
-    m_analysisFlushed = false;
-    m_leadInPending = false;
-    m_fresh = true;
-    m_tail = 4 * m_frameSize;
-    m_blockCount = 0;
-    m_corePosition = 0.0;
-    m_outputOffset = 0;
-    m_bandFrames = 0;
-    m_stepFrames = 0;
-    m_analysedFrames = 0;
-    m_coreFedFrames = 0;
-    m_leadCoreIn = 0;
-    m_leadFrames = 0;
-    m_leadCoreOut = 0;
-    m_leftoverFrames = 0;
-    m_highBandLead = 0;
-    m_synthStretch = 1.0f;
-    m_leadLength = m_leadTailCapacity;
+    m_stream = Stream(m_frameSize, m_leadTailCapacity);
     m_resampleRatio = 1.0f;
-    m_formantFactor = 1.0f;
-    m_envelopeOrder = 128;
     m_timeLine.reset();
     m_timingPitch = 1.0f;
 }
@@ -731,7 +715,7 @@ VnlStatus ClumoraProDirect::setFormantFactor(float factor)
 {
     if (!std::isfinite(factor) || factor <= 0.0f)
         return kStatusInvalidArgument;
-    m_formantFactor = factor;
+    m_stream.formantFactor = factor;
     m_split->setFormantFactor(factor);
     m_split->setEnvelopeOrder(splitEnvelopeOrder());
     return kStatusOk;
@@ -740,7 +724,7 @@ VnlStatus ClumoraProDirect::setFormantFactor(float factor)
 VnlStatus ClumoraProDirect::setEnvelopeOrder(int order)
 {
     const float scaled = std::floor(m_sampleRate / 44100.0f * static_cast<float>(order));
-    m_envelopeOrder = static_cast<int>(std::clamp(scaled, 0.0f, 1048576.0f));
+    m_stream.envelopeOrder = static_cast<int>(std::clamp(scaled, 0.0f, 1048576.0f));
     m_split->setEnvelopeOrder(splitEnvelopeOrder());
     return kStatusOk;
 }
@@ -749,9 +733,9 @@ VnlStatus ClumoraProDirect::setEnvelopeOrder(int order)
 // keeps its resolution in step.
 int ClumoraProDirect::splitEnvelopeOrder() const
 {
-    if (m_formantFactor > 1.0f)
-        return static_cast<int>(static_cast<float>(m_envelopeOrder) / m_formantFactor);
-    return m_envelopeOrder;
+    if (m_stream.formantFactor > 1.0f)
+        return static_cast<int>(static_cast<float>(m_stream.envelopeOrder) / m_stream.formantFactor);
+    return m_stream.envelopeOrder;
 }
 
 VnlStatus createProDirect(CLumoraProDirectIf** out, int channels, float sampleRate, int mode)

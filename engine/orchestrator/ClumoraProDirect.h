@@ -21,7 +21,7 @@ class CPSOLASynthesisIf;
 // lower band by the phase vocoder, both by stretch x pitch; their sum is
 // resampled by the pitch factor, which turns the stretch into a pitch shift.
 // Everything is sized at creation from the sample rate's base block b and
-// h = b/2, the unit of all block arithmetic.
+// h = b/2, the unit of all block arithmetic (EngineSizes).
 //
 // Owns its stages: the band split, the phase-vocoder core, the pitch-mark
 // list with the PSOLA analysis and synthesis that share it, and the final
@@ -67,10 +67,10 @@ public:
     float getPitch() const { return m_pitch; }
     float getProduct() const { return m_product; }
     float getResampleRatio() const { return m_resampleRatio; }
-    int getEnvelopeOrder() const { return m_envelopeOrder; }
+    int getEnvelopeOrder() const { return m_stream.envelopeOrder; }
     const CFFTSplit* getSplit() const { return m_split; }
     const CPitchMarksIf* getMarks() const { return m_marks; }
-    bool isAnalysisFlushed() const { return m_analysisFlushed; }
+    bool isAnalysisFlushed() const { return m_stream.analysisFlushed; }
     // Blocks whose PSOLA synthesis found no usable mark since creation.
     int getMarkShortfalls() const { return m_markShortfalls; }
 
@@ -86,6 +86,7 @@ private:
     int runBlock(float** in, int frames, float** out);
     int halfFrame() const { return m_frameSize / 2; }
     int maxFramesNeeded() const;
+    int firstBlockTail() const;
     // Core hops that one block of h/2 input frames covers.
     int hopsPerBlock() const;
     // Core hops of half an FFT frame: the first lead-in step's input.
@@ -116,53 +117,86 @@ private:
     void keepLeadTail(float** out, int frames);
     int splitEnvelopeOrder() const;
 
+    // One stream's state, which reset() starts over as a whole.
+    struct Stream
+    {
+        Stream(int frameSize, int leadTailCapacity) : tail(4 * frameSize), leadLength(leadTailCapacity) {}
+
+        // Blocks pulled since the stream started: the first push and the
+        // first stretch differ.
+        int blockCount = 0;
+        // Frames waiting in the band buffers.
+        int bandFrames = 0;
+        // Frames of the upper band that the current block analyses and synthesises.
+        int stepFrames = 0;
+        // Frames of the two bands that the analysis and the core took in a block
+        // whose stretch ran short of input; the next push appends behind them.
+        int analysedFrames = 0;
+        int coreFedFrames = 0;
+        // Frames in the interleaved buffer ahead of this block's output.
+        int outputOffset = 0;
+        // Silence ahead of the upper band's time line: the core's output starts
+        // this far before the stream.
+        int highBandLead = 0;
+        // The core's position in the current block's stretch step.
+        double corePosition = 0.0;
+        // The stretch last handed to the PSOLA synthesis.
+        float synthStretch = 1.0f;
+        // Frames that flushBlock may still deliver.
+        int tail;
+        // Until the first pull: a kept timing has no delay to keep yet, and
+        // factor changes set the tail.
+        bool fresh = true;
+        // The analysis has been closed after the synthesis ran out of marks.
+        bool analysisFlushed = false;
+        // From processFirstBlockLeadIn until its crossfade has been applied.
+        bool leadInPending = false;
+        // The lead-in's crossfade length and its block's counters.
+        int leadLength;
+        int leadCoreIn = 0;
+        int leadCoreOut = 0;
+        int leadFrames = 0;
+        int leftoverFrames = 0;
+        // The formant settings as last handed to the split. The record starts
+        // over with the stream; the split keeps its own settings.
+        float formantFactor = 1.0f;
+        int envelopeOrder = 128;
+    };
+
     const float m_sampleRate;
     float m_cutoffHz = 2000.0f;
-    float m_product = 1.0f;
-    float m_synthStretch = 1.0f;
-    float m_resampleRatio = 1.0f;
-    float m_pitch = 1.0f;
-    float m_formantFactor = 1.0f;
     const int m_channels;
     int m_maxFrames = 0;
     const int m_frameSize;
-    int m_blockFrames = 0;
-    int m_outputOffset = 0;
-    int m_blockCount = 0;
-    int m_hop;
-    int m_envelopeOrder = 128;
-    int m_producedFrames = 0;
-    int m_bandFrames = 0;
-    int m_stepFrames = 0;
-    // Frames of the two bands that the analysis and the core took in a block
-    // whose stretch ran short of input; the next push appends behind them.
-    int m_analysedFrames = 0;
-    int m_coreFedFrames = 0;
-    Step m_step = Step::analysis;
-    int m_framesNeeded = 0;
-    int m_tail = 0;
+    // The output frames that the core and the synthesis are made for.
+    const int m_hop;
+    const int m_leadTailCapacity;
+
+    Stream m_stream;
+
+    // Kept across reset(), which starts a stream and not a configuration: the
+    // factors the caller set hold for the next stream.
+    float m_product = 1.0f;
+    float m_pitch = 1.0f;
+    // Kept across reset(): only a lead-in sets the position's corrections.
     int m_positionOffset = 0;
     int m_pendingPositionOffset = 0;
-    int m_leadLength = 0;
-    const int m_leadTailCapacity;
-    int m_leadCoreOut = 0;
-    // Silence ahead of the upper band's time line: the core's output starts
-    // this far before the stream.
-    int m_highBandLead = 0;
-    int m_leadCoreIn = 0;
-    int m_leadFrames = 0;
-    int m_leftoverFrames = 0;
+    // Kept across reset(): the block in progress, which the caller's next
+    // request, push and stretch step set again before they are read.
+    int m_framesNeeded = 0;
+    Step m_step = Step::analysis;
+    int m_producedFrames = 0;
+    int m_blockFrames = 0;
+    // The block in progress was pushed without input: the stream is ending.
+    bool m_flushing = false;
+    // Kept across reset(): counted since creation.
     int m_markShortfalls = 0;
+    // The time line, started over by reset() with the stream.
+    float m_resampleRatio = 1.0f;
     // Each block's resampling ratio, steered onto the target time line.
     CTimeLineSteering m_timeLine;
     // The pitch at which the time line last started afresh: kept timing holds its delay.
     float m_timingPitch = 1.0f;
-    bool m_analysisFlushed = false;
-    bool m_leadInPending = false;
-    bool m_fresh = true;
-    // The block in progress was pushed without input: the stream is ending.
-    bool m_flushing = false;
-    double m_corePosition = 0.0;
 
     CTArray<float> m_interleavedBlock;
     // Frame 0 of the interleaved block, half a frame into it.

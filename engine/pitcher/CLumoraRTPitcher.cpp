@@ -6,46 +6,59 @@
 #include <algorithm>
 #include <new>
 
+namespace
+{
+// Every ring is made for this many engine blocks.
+constexpr int kRingBlocks = 8;
+
+VnlStatus createRings(CTArray<CRingBuffer*>& rings, int channels, int frames)
+{
+    if (!rings.allocate(channels))
+        return kStatusOutOfMemory;
+    for (int c = 0; c < channels; ++c)
+        if (createRingBuffer(&rings[c], frames) != kStatusOk)
+            return kStatusOutOfMemory;
+    return kStatusOk;
+}
+
+// Destroys the rings made so far.
+void destroyRings(CTArray<CRingBuffer*>& rings)
+{
+    for (int c = 0; c < rings.size(); ++c)
+        destroyObject(&rings[c]);
+}
+} // namespace
+
 CLumoraRTPitcher::CLumoraRTPitcher(int rate, int channelCount)
-    : sampleRate(static_cast<float>(rate)), channels(channelCount)
+    : m_sampleRate(static_cast<float>(rate)), m_channels(channelCount)
 {
     vnlfInit(-1);
 }
 
 CLumoraRTPitcher::~CLumoraRTPitcher()
 {
-    for (CRingBuffer*& ring : inputRing)
-        destroyObject(&ring);
-    for (CRingBuffer*& ring : outputRing)
-        destroyObject(&ring);
-    destroyObject(&engine);
+    destroyRings(m_inputRings);
+    destroyRings(m_outputRings);
+    destroyObject(&m_engine);
 }
 
 VnlStatus CLumoraRTPitcher::initialise(EngineFactory factory)
 {
-    const VnlStatus status = factory(&engine, channels, sampleRate, 0);
+    const VnlStatus status = factory(&m_engine, m_channels, m_sampleRate, 0);
     if (status != kStatusOk)
         return status;
-    engine->getMaxFramesNeededForFactors(0.025f, 4.0f);
-    blockSize = 2 * engine->getMaxFramesNeeded();
-    engine->setFactorsKeepStretch(1.0f, &pitchApplied, false);
-    engineLatency = engine->getLatency();
+    m_blockSize = 2 * m_engine->getMaxFramesNeeded();
+    m_engine->setFactorsKeepStretch(1.0f, &m_pitchApplied, false);
+    m_engineLatency = m_engine->getLatency();
 
-    const std::size_t count = static_cast<std::size_t>(channels);
-    inputRing.assign(count, nullptr);
-    outputRing.assign(count, nullptr);
-    for (std::size_t c = 0; c < count; ++c)
-    {
-        scratchStore.emplace_back(new float[static_cast<std::size_t>(blockSize / 2)]());
-        scratch.push_back(scratchStore.back().get());
-        if (createRingBuffer(&inputRing[c], 8 * blockSize) != kStatusOk ||
-            createRingBuffer(&outputRing[c], 8 * blockSize) != kStatusOk)
-            return kStatusOutOfMemory;
-    }
+    if (!m_scratch.allocate(m_channels, m_blockSize / 2) ||
+        createRings(m_inputRings, m_channels, kRingBlocks * m_blockSize) != kStatusOk ||
+        createRings(m_outputRings, m_channels, kRingBlocks * m_blockSize) != kStatusOk)
+        return kStatusOutOfMemory;
     // Silence queued ahead of the engine's output makes the delay exactly
     // getLatency() whatever the host's block sizes, and no call ever runs short.
-    for (CRingBuffer* ring : outputRing)
-        ring->writeSilence(blockSize);
+    for (int c = 0; c < m_channels; ++c)
+        m_outputRings[c]->writeSilence(m_blockSize);
     return kStatusOk;
 }
 
@@ -55,8 +68,8 @@ VnlStatus CLumoraRTPitcher::process(float** in, int frames, float** out)
         return kStatusInvalidArgument;
     applyPendingChanges();
     // Pieces of at most one block size keep both rings far from overflowing.
-    for (int offset = 0; offset < frames; offset += blockSize)
-        processPiece(in, out, offset, std::min(blockSize, frames - offset));
+    for (int offset = 0; offset < frames; offset += m_blockSize)
+        processPiece(in, out, offset, std::min(m_blockSize, frames - offset));
     return kStatusOk;
 }
 
@@ -64,25 +77,25 @@ VnlStatus CLumoraRTPitcher::process(float** in, int frames, float** out)
 // itself; afterwards a change waits until the start-up has been played out.
 void CLumoraRTPitcher::applyPendingChanges()
 {
-    if (started && producedFrames > engineLatency)
+    if (m_started && m_producedFrames > m_engineLatency)
         applyRequests(true);
 }
 
 void CLumoraRTPitcher::applyRequests(bool keepTiming)
 {
-    const float pitch = pitchRequested.load(std::memory_order_relaxed);
-    const float formant = formantRequested.load(std::memory_order_relaxed);
-    const int order = orderRequested.load(std::memory_order_relaxed);
-    if (pitch == pitchApplied && formant == formantApplied && order == orderApplied)
+    const float pitch = m_pitchRequested.load(std::memory_order_relaxed);
+    const float formant = m_formantRequested.load(std::memory_order_relaxed);
+    const int order = m_orderRequested.load(std::memory_order_relaxed);
+    if (pitch == m_pitchApplied && formant == m_formantApplied && order == m_orderApplied)
         return;
     float accepted = pitch;
-    if (engine->setFactorsKeepStretch(1.0f, &accepted, keepTiming) != kStatusOk)
+    if (m_engine->setFactorsKeepStretch(1.0f, &accepted, keepTiming) != kStatusOk)
         return;
-    engine->setEnvelopeOrder(order);
-    engine->setFormantFactor(formant);
-    pitchApplied = pitch;
-    formantApplied = formant;
-    orderApplied = order;
+    m_engine->setEnvelopeOrder(order);
+    m_engine->setFormantFactor(formant);
+    m_pitchApplied = pitch;
+    m_formantApplied = formant;
+    m_orderApplied = order;
 }
 
 // The engine starts on the settings requested so far, so that its first
@@ -91,25 +104,25 @@ void CLumoraRTPitcher::applyRequests(bool keepTiming)
 // creation.
 void CLumoraRTPitcher::startEngine()
 {
-    started = true;
+    m_started = true;
     applyRequests(false);
-    const int shift = engineLatency - engine->getLatency();
-    startDrop = std::max(0, -shift);
-    for (CRingBuffer* ring : outputRing)
-        ring->writeSilence(shift);
-    producedFrames = std::max(0, shift);
+    const int shift = m_engineLatency - m_engine->getLatency();
+    m_startDrop = std::max(0, -shift);
+    for (int c = 0; c < m_channels; ++c)
+        m_outputRings[c]->writeSilence(shift);
+    m_producedFrames = std::max(0, shift);
 }
 
 void CLumoraRTPitcher::processPiece(float** in, float** out, int offset, int frames)
 {
-    for (int c = 0; c < channels; ++c)
-        inputRing[static_cast<std::size_t>(c)]->write(in[c] + offset, frames);
+    for (int c = 0; c < m_channels; ++c)
+        m_inputRings[c]->write(in[c] + offset, frames);
     runEngineBlocks(frames);
-    const bool enough = outputRing[0]->fillLevel() >= frames;
-    for (int c = 0; c < channels; ++c)
+    const bool enough = m_outputRings[0]->fillLevel() >= frames;
+    for (int c = 0; c < m_channels; ++c)
     {
         if (enough)
-            outputRing[static_cast<std::size_t>(c)]->read(out[c] + offset, frames);
+            m_outputRings[c]->read(out[c] + offset, frames);
         else
             std::fill_n(out[c] + offset, frames, 0.0f);
     }
@@ -117,49 +130,48 @@ void CLumoraRTPitcher::processPiece(float** in, float** out, int offset, int fra
 
 void CLumoraRTPitcher::runEngineBlocks(int frames)
 {
-    const int capacity = blockSize / 2;
-    while (outputRing[0]->fillLevel() < frames)
+    const int capacity = m_scratch.numFrames();
+    while (m_outputRings[0]->fillLevel() < frames)
     {
-        const int needed = started ? engine->getFramesNeeded() : engine->getMaxFramesNeeded();
-        if (needed > capacity || inputRing[0]->fillLevel() < needed)
+        const int needed = m_started ? m_engine->getFramesNeeded() : m_engine->getMaxFramesNeeded();
+        if (needed > capacity || m_inputRings[0]->fillLevel() < needed)
             return;
-        for (int c = 0; c < channels; ++c)
-            inputRing[static_cast<std::size_t>(c)]->read(scratch[static_cast<std::size_t>(c)], needed);
+        for (int c = 0; c < m_channels; ++c)
+            m_inputRings[c]->read(m_scratch[c], needed);
         queueOutput(std::min(runEngineBlock(needed), capacity));
     }
 }
 
 int CLumoraRTPitcher::runEngineBlock(int frames)
 {
-    float** const buffers = scratch.data();
-    if (!started)
+    if (!m_started)
     {
         startEngine();
-        return std::max(0, engine->processFirstBlock(buffers, frames, buffers));
+        return std::max(0, m_engine->processFirstBlock(m_scratch, frames, m_scratch));
     }
-    engine->pushInput(buffers, frames);
-    const int steps = engine->getNumSteps();
+    m_engine->pushInput(m_scratch, frames);
+    const int steps = m_engine->getNumSteps();
     for (int step = 0; step < steps; ++step)
-        engine->processStep();
-    return std::max(0, engine->pullOutput(buffers));
+        m_engine->processStep();
+    return std::max(0, m_engine->pullOutput(m_scratch));
 }
 
 void CLumoraRTPitcher::queueOutput(int produced)
 {
-    const int dropped = std::min(produced, startDrop);
-    startDrop -= dropped;
+    const int dropped = std::min(produced, m_startDrop);
+    m_startDrop -= dropped;
     const int frames = produced - dropped;
-    if (producedFrames < engineLatency)
+    if (m_producedFrames < m_engineLatency)
     {
         // What the engine yields before its latency is start-up, not signal.
-        const int silent = std::min(frames, engineLatency - producedFrames);
-        for (float* channel : scratch)
-            std::fill_n(channel + dropped, silent, 0.0f);
+        const int silent = std::min(frames, m_engineLatency - m_producedFrames);
+        for (int c = 0; c < m_channels; ++c)
+            std::fill_n(m_scratch[c] + dropped, silent, 0.0f);
     }
-    for (int c = 0; c < channels; ++c)
-        outputRing[static_cast<std::size_t>(c)]->write(scratch[static_cast<std::size_t>(c)] + dropped, frames);
+    for (int c = 0; c < m_channels; ++c)
+        m_outputRings[c]->write(m_scratch[c] + dropped, frames);
     // Counting stops just past the latency, so the count never wraps.
-    producedFrames = std::min(producedFrames + frames, engineLatency + 1);
+    m_producedFrames = std::min(m_producedFrames + frames, m_engineLatency + 1);
 }
 
 VnlStatus createRTPitcher(CLumoraRTPitcher** out, int sampleRate, int channels, CLumoraRTPitcher::EngineFactory factory)
@@ -169,19 +181,17 @@ VnlStatus createRTPitcher(CLumoraRTPitcher** out, int sampleRate, int channels, 
         return kStatusInvalidSampleRate;
     if (channels <= 0)
         return kStatusInvalidChannelCount;
-    try
-    {
-        std::unique_ptr<CLumoraRTPitcher> pitcher(new CLumoraRTPitcher(sampleRate, channels));
-        const VnlStatus status = pitcher->initialise(factory);
-        if (status != kStatusOk)
-            return status;
-        *out = pitcher.release();
-        return kStatusOk;
-    }
-    catch (const std::bad_alloc&)
-    {
+    CLumoraRTPitcher* const pitcher = new (std::nothrow) CLumoraRTPitcher(sampleRate, channels);
+    if (pitcher == nullptr)
         return kStatusOutOfMemory;
+    const VnlStatus status = pitcher->initialise(factory);
+    if (status != kStatusOk)
+    {
+        delete pitcher;
+        return status;
     }
+    *out = pitcher;
+    return kStatusOk;
 }
 
 VnlStatus createRTPitcher(CLumoraRTPitcher** out, int sampleRate, int channels)

@@ -1,5 +1,6 @@
 #include "engine/psola_synthesis/CPSOLASynthesis.h"
 
+#include "engine/EngineSizes.h"
 #include "engine/PositiveZeros.h"
 #include "engine/marks/CPitchMarksIf.h"
 #include "engine/resample/CKaiserWindow.h"
@@ -17,8 +18,7 @@ namespace
 constexpr int kPointerAlignment = 8;
 constexpr double kPi = 3.14159265358979323846;
 
-// Longest grain segment in samples (tail, transient copy, reach of a fade).
-constexpr int kMaxGrain = 8192;
+constexpr int kMaxGrain = EngineSizes::kMaxGrain;
 // Guards on both sides of every channel buffer: a grain at the start of a
 // stream reads and writes up to a grain and a sinc wing before index 0, an
 // interpolated transient reads up to two grains past its mark, and the grains

@@ -1,6 +1,6 @@
 #include "engine/pvoc/CLumoraMC.h"
 
-#include "engine/RateBand.h"
+#include "engine/EngineSizes.h"
 #include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "engine/pvoc/CPhaseVocoderCore.h"
 #include "engine/resample/CFastResample.h"
@@ -32,7 +32,7 @@ constexpr float kLog2OfE = 1.442695f;
 
 int fftSizeForRate(float sampleRate)
 {
-    return 2048 * rateBand(sampleRate);
+    return EngineSizes(sampleRate).fftSize;
 }
 
 int internalChannelsFor(int channels)

@@ -1,5 +1,7 @@
 #include "engine/pvoc/CPhaseVocoderPeaks.h"
 
+#include "engine/EngineSizes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -34,8 +36,9 @@ int CPhaseVocoderPeaks::pickByMagnitude(const float* magnitude, int maxBin)
 // the band, which closes every peak list, stays its own.
 void CPhaseVocoderPeaks::climbMagnitudes(const float* magnitude, int maxBin)
 {
+    const int lowRange = EngineSizes::lowRangeBins(m_fftLength);
     const auto climbsUp = [&](int k) {
-        return k + 1 < maxBin && magnitude[k + 1] > magnitude[k] && (k != 1 || m_regionPeak[2] < m_fftLength / 64);
+        return k + 1 < maxBin && magnitude[k + 1] > magnitude[k] && (k != 1 || m_regionPeak[2] < lowRange);
     };
     for (int k = maxBin - 1; k >= 0; --k)
         m_regionPeak[k] = climbsUp(k) ? m_regionPeak[k + 1] : k;
@@ -97,7 +100,7 @@ int CPhaseVocoderPeaks::selectPeaks(const float* magnitude, int candidateCount, 
 
 int CPhaseVocoderPeaks::takeLowAndSecond(const float* magnitude, int candidateCount, int& count)
 {
-    const int lowLimit = m_fftLength / 64;
+    const int lowLimit = EngineSizes::lowRangeBins(m_fftLength);
     int j = 0;
     while (j < candidateCount && m_peaks[j] < lowLimit)
         m_scratch[count++] = m_peaks[j++];
@@ -114,7 +117,7 @@ int CPhaseVocoderPeaks::takeLowAndSecond(const float* magnitude, int candidateCo
 
 int CPhaseVocoderPeaks::takeMiddle(const float* magnitude, int candidateCount, int j, int maxBin, int& count)
 {
-    const int limit = std::min(m_fftLength / 8, maxBin);
+    const int limit = std::min(EngineSizes::middleLimitBins(m_fftLength), maxBin);
     if (j >= candidateCount || m_peaks[j] >= limit)
         return j;
     int lo = regionBottom(j);

@@ -131,7 +131,7 @@ TEST(OrchestratorFactors, KeptTimingConvergesOnADelayOfTwoFrameSizes)
     }
 }
 
-TEST(OrchestratorFactors, TheFactorQueryLeavesTheEngineResetOnItsFactors)
+TEST(OrchestratorFactors, MeasuringTheFramesNeededLeavesTheEngineResetOnItsFactors)
 {
     const std::vector<float> first = MixedMaterial::make(4608 + 30 * 512, 44100.0, 5);
     const std::vector<float> second = MixedMaterial::make(4608 + 30 * 512, 44100.0, 6);

@@ -20,7 +20,6 @@ constexpr int kSeconds = 60;
 // Configured as the real-time pitcher does it.
 void configure(CLumoraProDirectIf* engine, float pitch, float formant)
 {
-    engine->getMaxFramesNeededForFactors(0.025f, 4.0f);
     float applied = pitch;
     ASSERT_EQ(engine->setFactorsKeepStretch(1.0f, &applied, false), kStatusOk);
     ASSERT_EQ(engine->setEnvelopeOrder(128), kStatusOk);

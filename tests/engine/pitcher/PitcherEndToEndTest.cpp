@@ -1,5 +1,6 @@
 #include "PitcherRun.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/HookFailureInjector.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,35 @@ TEST(PitcherEndToEnd, CreationLimitsAndLatencyPerRateBand)
             EXPECT_EQ(p->getLatency(), c.latency) << c.rate;
         else
             EXPECT_EQ(p.pitcher, nullptr);
+    }
+}
+
+// Creation takes its rings and scratch arrays through the hooks, beside the
+// engine: only the pitcher itself comes from the ordinary heap. Whichever
+// block runs out, creation says so, hands out nothing and leaves nothing behind.
+TEST(PitcherEndToEnd, CreationAllocatesThroughTheHooksAndFailsWhole)
+{
+    const AllocationCounter counter;
+    CLumoraProDirectIf* engine = nullptr;
+    ASSERT_EQ(createProDirect(&engine, 2, 44100.0f, 0), kStatusOk);
+    const long engineHeap = counter.heapAllocations();
+    destroyObject(&engine);
+    {
+        const Pitcher p(44100, 2);
+        ASSERT_EQ(p.status, kStatusOk);
+        EXPECT_EQ(counter.heapAllocations(), 2 * engineHeap + 1) << "the pitcher itself";
+    }
+    bool made = false;
+    for (long failAt = 1; !made; ++failAt)
+    {
+        const HookFailureInjector injector(failAt);
+        {
+            const Pitcher p(44100, 2);
+            made = !injector.failed();
+            EXPECT_EQ(p.status, made ? kStatusOk : kStatusOutOfMemory) << "allocation " << failAt;
+            EXPECT_EQ(p.pitcher != nullptr, made) << "allocation " << failAt;
+        }
+        ASSERT_EQ(injector.liveBlocks(), 0) << "allocation " << failAt;
     }
 }
 
