@@ -193,7 +193,7 @@ private:
     int m_markShortfalls = 0;
     // The time line, started over by reset() with the stream.
     float m_resampleRatio = 1.0f;
-    // Each block's resampling ratio, steered onto the target time line.
+    // Steers each block's resampling ratio onto the target time line.
     CTimeLineSteering m_timeLine;
     // The pitch at which the time line last started afresh: kept timing holds its delay.
     float m_timingPitch = 1.0f;
