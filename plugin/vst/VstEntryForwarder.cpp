@@ -2,6 +2,7 @@
 // request answered as the plug-in's version number and the host's bypass
 // request passed on under the number JUCE knows it by.
 #include "plugin/LumoraIdentity.h"
+#include "plugin/VstVendorRequests.h"
 #include "plugin/vst/VstInstanceRegistry.h"
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
@@ -27,6 +28,7 @@ std::mutex entryLock;
 // The same two functions for every instance; stored again by each entry.
 std::atomic<AEffectDispatcherProc> juceDispatcher{nullptr};
 std::atomic<AEffectProcessProc> juceProcessReplacing{nullptr};
+std::atomic<AEffectSetParameterProc> juceSetParameter{nullptr};
 
 t_fstPtrInt openOrClose(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
 {
@@ -91,6 +93,13 @@ void processReplacing(AEffect* effect, float** inputs, float** outputs, int fram
         done += n;
     }
 }
+// JUCE drops a host's value that equals the current one before the processor
+// sees it; the processor still learns that the host holds it.
+void setParameter(AEffect* effect, int index, float value)
+{
+    juceDispatcher.load()(effect, effVendorSpecific, kVendorRequestHostSetsParameter, index, nullptr, value);
+    juceSetParameter.load()(effect, index, value);
+}
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host)
@@ -101,8 +110,10 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     {
         juceDispatcher = effect->dispatcher;
         juceProcessReplacing = effect->processReplacing;
+        juceSetParameter = effect->setParameter;
         effect->dispatcher = dispatch;
         effect->processReplacing = processReplacing;
+        effect->setParameter = setParameter;
         if (VstInstanceRegistry::add(effect) == nullptr)
         {
             juceDispatcher.load()(effect, effClose, 0, 0, nullptr, 0.0f);
