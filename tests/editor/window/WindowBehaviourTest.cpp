@@ -257,6 +257,28 @@ TEST(EditorWindowBehaviour, EveryEditIsOneGesturePerParameterItChanges)
     }
 }
 
+// The window's timer places the handle from the processor every 100 ms; a
+// tick between a click on the pad and the click's change message leaves the
+// handle where the click put it, and the click counts.
+TEST(EditorWindowBehaviour, PadClickOutlivesATimerTickBeforeItsMessage)
+{
+    EditorWindowRig rig;
+    rig.open();
+    MouseGesture(rig.pad()).click(114.0f, 256.0f);
+    rig.editor->timerCallback();
+    rig.pad().dispatchPendingMessages();
+    EXPECT_NEAR(rig.plugin.getParameter(0), 0.364764f, 1e-6f);
+    EXPECT_EQ(rig.plugin.getParameter(1), rig.plugin.getParameter(0));
+
+    // Once taken, the handle follows the processor again.
+    rig.plugin.setParameter(0, 0.75f);
+    rig.editor->timerCallback();
+    float x = 0.0f;
+    float y = 0.0f;
+    rig.pad().getPosition(x, y);
+    EXPECT_NEAR(y, 0.25f, 1.0f / 383.0f);
+}
+
 TEST(EditorWindowBehaviour, LinkSwitchLinksAtTheCurrentDistance)
 {
     EditorWindowRig rig;
