@@ -254,7 +254,24 @@ void CLumoraPluginEditor::resized()
 void CLumoraPluginEditor::showEngineState()
 {
     engineFailedShown = plugin.isEngineFailed();
-    warningPage->setVisible(engineFailedShown);
+    if (engineFailedShown)
+        showPage(*warningPage);
+    else
+        warningPage->setVisible(false);
+}
+
+// An open menu would stay drawn over the page, and its choice would act on
+// controls the page hides.
+void CLumoraPluginEditor::showPage(juce::Component& page)
+{
+    dismissMenus();
+    page.setVisible(true);
+}
+
+void CLumoraPluginEditor::dismissMenus()
+{
+    inputMenu->dismissMenu();
+    presetMenu->dismissMenu();
 }
 
 void CLumoraPluginEditor::layoutControls()
@@ -356,11 +373,31 @@ void CLumoraPluginEditor::sliderValueChanged(CSlider* slider)
         if (plugin.setLink(linked))
             pad->setLink(plugin.linked, plugin.linkOffset);
     }
-    else if (slider == pitchSlider.get())
-        pitchSliderMoved(linked);
-    else if (slider == timbreSlider.get())
-        timbreSliderMoved(linked);
+    else if (slider == pitchSlider.get() || slider == timbreSlider.get())
+        parameterSliderMoved(*slider, linked);
     placeHandle(plugin.getParameter(kParamTimbre), plugin.getParameter(kParamPitch), plugin.inputLevel);
+}
+
+// A change that no drag carries (an Alt-click, a typed value, a click on the
+// pad, the wheel over a box) is a host gesture of its own, of both sides
+// while linked.
+void CLumoraPluginEditor::parameterSliderMoved(CSlider& slider, bool linked)
+{
+    const bool ownGesture = !processorGestures.isOpen(slider);
+    if (ownGesture)
+    {
+        processorGestures.sliderDragStarted(&slider);
+        sliderDragStarted(&slider);
+    }
+    if (&slider == pitchSlider.get())
+        pitchSliderMoved(linked);
+    else
+        timbreSliderMoved(linked);
+    if (ownGesture)
+    {
+        processorGestures.sliderDragEnded(&slider);
+        sliderDragEnded(&slider);
+    }
 }
 
 // While linked, Timbre keeps its offset above Pitch; Pitch stops where Timbre would leave 0..1.
@@ -382,13 +419,10 @@ void CLumoraPluginEditor::pitchSliderMoved(bool linked)
         }
         timbreSlider->setValue(c + d, false, false);
     }
-    sendParameter(kParamPitch, static_cast<float>(pitchSlider->getValue()));
+    sendLinkedPair(kParamPitch, linked);
     showValue(*pitchBox, d, pitchMode());
     if (linked)
-    {
-        sendParameter(kParamTimbre, static_cast<float>(timbreSlider->getValue()));
         showSliderValue(*timbreBox, *timbreSlider, timbreMode());
-    }
 }
 
 void CLumoraPluginEditor::timbreSliderMoved(bool linked)
@@ -409,13 +443,19 @@ void CLumoraPluginEditor::timbreSliderMoved(bool linked)
         }
         pitchSlider->setValue(d - c, false, false);
     }
-    sendParameter(kParamTimbre, static_cast<float>(timbreSlider->getValue()));
+    sendLinkedPair(kParamTimbre, linked);
     showValue(*timbreBox, d, timbreMode());
     if (linked)
-    {
-        sendParameter(kParamPitch, static_cast<float>(pitchSlider->getValue()));
         showSliderValue(*pitchBox, *pitchSlider, pitchMode());
-    }
+}
+
+// Linked, only the side the processor's link keeps is sent: the processor
+// moves the partner to it and tells the host of the partner, once.
+void CLumoraPluginEditor::sendLinkedPair(int moved, bool linked)
+{
+    const int sent = linked ? plugin.linkLeader() : moved;
+    const CSlider& slider = sent == kParamPitch ? *pitchSlider : *timbreSlider;
+    sendParameter(sent, static_cast<float>(slider.getValue()));
 }
 
 // While linked, a gesture on one slider moves both parameters, so the host hears of both.
@@ -486,12 +526,12 @@ void CLumoraPluginEditor::buttonClicked(juce::Button* button)
     else if (button == presetMenu.get())
     {
         if (presetMenu->wasItemChosen())
-            plugin.applyPreset(presetMenu->getSelectedId());
+            applyPresetAsGesture(presetMenu->getSelectedId());
     }
     else if (button == pitchUnitButton.get() || button == timbreUnitButton.get())
         unitButtonClicked(*static_cast<CTransparentButton*>(button));
     else if (button == titleButton.get())
-        aboutPage->setVisible(true);
+        showPage(*aboutPage);
     else
     {
         // The radio group switches the other toggle off, which changes nothing.
@@ -499,6 +539,16 @@ void CLumoraPluginEditor::buttonClicked(juce::Button* button)
             if (button == skinToggles[static_cast<size_t>(scheme)].get() && button->getToggleState())
                 selectSkin(scheme);
     }
+}
+
+// A preset sets Pitch and Timbre: one host gesture for each.
+void CLumoraPluginEditor::applyPresetAsGesture(int row)
+{
+    processorGestures.sliderDragStarted(pitchSlider.get());
+    processorGestures.sliderDragStarted(timbreSlider.get());
+    plugin.applyPreset(row);
+    processorGestures.sliderDragEnded(pitchSlider.get());
+    processorGestures.sliderDragEnded(timbreSlider.get());
 }
 
 // Sent on every click, also when the menu closed without a choice.
@@ -642,8 +692,7 @@ void CLumoraPluginEditor::dismissForgottenMenus()
     }
     if (dismissTicks++ < kMenuDismissTicks)
         return;
-    inputMenu->dismissMenu();
-    presetMenu->dismissMenu();
+    dismissMenus();
     dismissTicks = 0;
 }
 

@@ -67,9 +67,14 @@ private:
     void showEngineState();
     void refreshFromProcessor();
     void updateInputRangeMenu(int highlightColour, float inputValue);
+    void parameterSliderMoved(CSlider& slider, bool linked);
     void pitchSliderMoved(bool linked);
     void timbreSliderMoved(bool linked);
+    void sendLinkedPair(int moved, bool linked);
     CSlider* linkedPartner(const CSlider* slider) const;
+    void applyPresetAsGesture(int row);
+    void showPage(juce::Component& page);
+    void dismissMenus();
     void padChanged();
     void inputRangeChosen();
     void unitButtonClicked(CTransparentButton& button);

@@ -20,6 +20,7 @@ public:
 
     // Closes every gesture still open, for a window that goes away mid-drag.
     void endOpenGestures();
+    bool isOpen(const CSlider& slider) const { return openGestures.contains(slider.getName()); }
 
 private:
     juce::Slider& standInFor(const juce::String& name);

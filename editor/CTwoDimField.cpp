@@ -33,9 +33,12 @@ CTwoDimField::CTwoDimField() : handle(std::make_unique<CBalloon>(*this))
 
 CTwoDimField::~CTwoDimField() = default;
 
+// The editor's timer and refresh would otherwise put the handle back before
+// the click's change message has told the editor where it went.
 void CTwoDimField::setPosition(float x, float y, float level)
 {
-    handle->placeAt({x, y}, level + 1.0f);
+    if (!clickWaiting)
+        handle->placeAt({x, y}, level + 1.0f);
 }
 
 void CTwoDimField::getPosition(float& x, float& y) const
@@ -47,6 +50,7 @@ void CTwoDimField::getPosition(float& x, float& y) const
 
 int CTwoDimField::takeDragState()
 {
+    clickWaiting = false;
     return handle->takeDragState();
 }
 
@@ -112,6 +116,7 @@ void CTwoDimField::mouseDown(const juce::MouseEvent& e)
     const float fx = centre ? 0.5f : e.position.x / static_cast<float>(getWidth());
     const float fy = centre ? 0.5f : e.position.y / static_cast<float>(getHeight());
     handle->placeAt({fx, fy}, 1.0f);
+    clickWaiting = true;
     sendChangeMessage();
 }
 

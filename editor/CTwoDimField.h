@@ -20,6 +20,7 @@ public:
     ~CTwoDimField() override;
 
     using juce::Component::getPosition;
+    // Ignored after a click until takeDragState: the click's place waits for the editor.
     void setPosition(float x, float y, float level);
     void getPosition(float& x, float& y) const;
     // CBalloon::kDragStarted, kDragEnded or kDragNothingNew since the last call.
@@ -60,6 +61,7 @@ private:
     bool timbreHover = false;
     float linkFraction = 0.0f;
     float linkOffset = 0.0f;
+    bool clickWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CTwoDimField)
 };

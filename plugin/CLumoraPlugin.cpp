@@ -7,6 +7,7 @@
 #include "metering/CMeteringIf.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginStateBlock.h"
+#include "plugin/VstVendorRequests.h"
 
 #include <cmath>
 #include <limits>
@@ -181,6 +182,7 @@ void CLumoraPlugin::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // Whatever the buffer holds beyond the inputs is output only.
     for (int c = inputs; c < buffer.getNumChannels(); ++c)
         buffer.clear(c, 0, frames);
+    hostValueSync.tellHostAfterBlock();
 }
 
 void CLumoraPlugin::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -291,6 +293,26 @@ const juce::String CLumoraPlugin::getParameterText(int index)
     return getParameterTextForValue(index, getParameter(index));
 }
 
+juce::String CLumoraPlugin::getParameterLabel(int index) const
+{
+    return isPitchOrTimbre(index) ? "st" : "";
+}
+
+void CLumoraPlugin::setParameterNotifyingHost(int index, float value)
+{
+    juce::AudioProcessor::setParameterNotifyingHost(index, value);
+    hostValueSync.tellHost();
+}
+
+juce::pointer_sized_int CLumoraPlugin::handleVstManufacturerSpecific(juce::int32 index, juce::pointer_sized_int value,
+                                                                     void*, float opt)
+{
+    if (index != kVendorRequestHostSetsParameter)
+        return 0;
+    hostValueSync.hostSets(static_cast<int>(value), opt);
+    return 1;
+}
+
 float CLumoraPlugin::parameterToPlain(int index, float value) const
 {
     switch (index)
@@ -368,12 +390,16 @@ void CLumoraPlugin::applyLinkLimits(int index)
         parameters[index].value = -sign * offset;
 }
 
-// The highlighted control leads; without a highlight Pitch leads.
+int CLumoraPlugin::linkLeader() const
+{
+    return !parameters[kParamPitch].highlighted && parameters[kParamTimbre].highlighted ? kParamTimbre : kParamPitch;
+}
+
 void CLumoraPlugin::applyLink()
 {
     PluginParameter& pitch = parameters[kParamPitch];
     PluginParameter& timbre = parameters[kParamTimbre];
-    if (!pitch.highlighted && timbre.highlighted)
+    if (linkLeader() == kParamTimbre)
         pitch.value = timbre.value - linkOffset;
     else
         timbre.value = pitch.value + linkOffset;
@@ -506,10 +532,16 @@ void CLumoraPlugin::applyPreset(int index)
             linkOffset = 0.0f;
     }
     const float pitch = normalisedPitchOf(preset.pitchFactor);
+    // Linked (at offset 0 now), the side the link keeps takes the value, the
+    // partner follows it, and the host hears of both once.
+    if (linked)
+    {
+        setParameterNotifyingHost(linkLeader(), pitch);
+        return;
+    }
     setParameterNotifyingHost(kParamPitch, pitch);
     const float timbreShift = parameters[kParamPitch].plainValue / juce::jlimit(-12.0f, 12.0f, preset.timbreFactor);
-    const float timbre = linked ? pitch - linkOffset : normalisedPitchOf(timbreShift);
-    setParameterNotifyingHost(kParamTimbre, timbre);
+    setParameterNotifyingHost(kParamTimbre, normalisedPitchOf(timbreShift));
 }
 
 void CLumoraPlugin::getStateInformation(juce::MemoryBlock& destination)
@@ -549,6 +581,7 @@ void CLumoraPlugin::setStateInformation(const void* data, int sizeInBytes)
         linkOffset = restored[kParamTimbre] - restored[kParamPitch];
     for (int i = 0; i < kNumParameters; ++i)
         setParameter(i, restored[i]);
+    hostValueSync.hostHoldsCurrentValues();
     announceChange();
 }
 

@@ -24,6 +24,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 class CLumoraPlugin : public CvnlAudioProcessor,
                       public juce::ChangeBroadcaster,
                       public juce::Slider::Listener,
+                      public juce::VSTCallbackHandler,
                       private juce::Timer
 {
 public:
@@ -55,7 +56,10 @@ public:
     const juce::String getParameterName(int index) override;
     float getParameter(int index) override;
     const juce::String getParameterText(int index) override;
+    juce::String getParameterLabel(int index) const override;
     void setParameter(int index, float value) override;
+    // JUCE's own, then the host also hears of the partner the link moved.
+    void setParameterNotifyingHost(int index, float value);
     bool isParameterAutomatable(int) const override { return true; }
     bool isMetaParameter(int) const override { return false; }
 
@@ -75,6 +79,10 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // The VST forwarder's word that the host set a parameter.
+    juce::pointer_sized_int handleVstManufacturerSpecific(juce::int32 index, juce::pointer_sized_int value, void*,
+                                                          float opt) override;
+
     void sliderValueChanged(juce::Slider*) override {}
     void sliderDragStarted(juce::Slider* slider) override;
     void sliderDragEnded(juce::Slider* slider) override;
@@ -83,6 +91,9 @@ public:
     juce::String getPresetName(int index) const;
     void applyPreset(int index);
     bool setLink(bool on);
+    // The side whose value a linked pair keeps: Timbre when only it is
+    // highlighted, otherwise Pitch.
+    int linkLeader() const;
     bool isEngineFailed() const { return engineFailed.load(std::memory_order_relaxed); }
 
     // The plain value of a normalised one: pitch factor, formant factor

@@ -1,7 +1,9 @@
 // The library's VST 2.4 entry point: JUCE's own entry, with the vendor-version
-// request answered as the plug-in's version number and the host's bypass
-// request passed on under the number JUCE knows it by.
+// request answered as the plug-in's version number, the host's bypass
+// request passed on under the number JUCE knows it by, and the channel counts
+// announced as the layout processed.
 #include "plugin/LumoraIdentity.h"
+#include "plugin/VstVendorRequests.h"
 #include "plugin/vst/VstInstanceRegistry.h"
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
@@ -27,6 +29,7 @@ std::mutex entryLock;
 // The same two functions for every instance; stored again by each entry.
 std::atomic<AEffectDispatcherProc> juceDispatcher{nullptr};
 std::atomic<AEffectProcessProc> juceProcessReplacing{nullptr};
+std::atomic<AEffectSetParameterProc> juceSetParameter{nullptr};
 
 t_fstPtrInt openOrClose(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
 {
@@ -47,8 +50,42 @@ bool takeBlockSize(const AEffect* effect, t_fstPtrInt frames)
     return true;
 }
 
+// The counts announced are the channels processed: a host that does not
+// negotiate takes them as the plug-in's own, so they start at stereo and
+// follow every layout accepted. While running, JUCE's per-call arrays hold
+// only the channels announced when it resumed, so no layout beyond them is taken.
+t_fstPtrInt arrangeChannels(AEffect* effect, t_fstPtrInt value, void* const ptr)
+{
+    const auto* in = reinterpret_cast<const t_fstSpeakerArrangement*>(value);
+    const auto* out = static_cast<const t_fstSpeakerArrangement*>(ptr);
+    const int inputs = in != nullptr ? in->numChannels : effect->numInputs;
+    const int outputs = out != nullptr ? out->numChannels : effect->numOutputs;
+    if (const VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
+    {
+        const int roomIn = record->resumedInputs.load(std::memory_order_relaxed);
+        const int roomOut = record->resumedOutputs.load(std::memory_order_relaxed);
+        if (roomIn > 0 && (inputs > roomIn || outputs > roomOut))
+            return 0;
+    }
+    if (juceDispatcher.load()(effect, effSetSpeakerArrangement, 0, value, ptr, 0.0f) == 0)
+        return 0;
+    effect->numInputs = inputs;
+    effect->numOutputs = outputs;
+    return 1;
+}
+
+void startInStereo(AEffect* effect)
+{
+    t_fstSpeakerArrangement stereo{};
+    stereo.type = kSpeakerArrStereo;
+    stereo.numChannels = 2;
+    arrangeChannels(effect, reinterpret_cast<t_fstPtrInt>(&stereo), &stereo);
+}
+
 t_fstPtrInt dispatch(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
 {
+    if (opcode == effSetSpeakerArrangement)
+        return arrangeChannels(effect, value, ptr);
     if (opcode == effGetVendorVersion)
         return LumoraIdentity::kVstVendorVersion;
     if (opcode == effOpen || opcode == effClose)
@@ -58,9 +95,14 @@ t_fstPtrInt dispatch(AEffect* effect, int opcode, int index, t_fstPtrInt value, 
     if (opcode == kHostBypassRequest)
         return juceDispatcher.load()(effect, effSetBypass, index, value, ptr, opt);
     const t_fstPtrInt result = juceDispatcher.load()(effect, opcode, index, value, ptr, opt);
-    if (opcode == effMainsChanged && value != 0)
+    if (opcode == effMainsChanged)
         if (VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
-            VstInstanceRegistry::resume(*record);
+        {
+            if (value != 0)
+                VstInstanceRegistry::resume(*record, effect->numInputs, effect->numOutputs);
+            else
+                VstInstanceRegistry::suspend(*record);
+        }
     return result;
 }
 
@@ -91,6 +133,13 @@ void processReplacing(AEffect* effect, float** inputs, float** outputs, int fram
         done += n;
     }
 }
+// JUCE drops a host's value that equals the current one before the processor
+// sees it; the processor still learns that the host holds it.
+void setParameter(AEffect* effect, int index, float value)
+{
+    juceDispatcher.load()(effect, effVendorSpecific, kVendorRequestHostSetsParameter, index, nullptr, value);
+    juceSetParameter.load()(effect, index, value);
+}
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host)
@@ -101,13 +150,16 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     {
         juceDispatcher = effect->dispatcher;
         juceProcessReplacing = effect->processReplacing;
+        juceSetParameter = effect->setParameter;
         effect->dispatcher = dispatch;
         effect->processReplacing = processReplacing;
+        effect->setParameter = setParameter;
         if (VstInstanceRegistry::add(effect) == nullptr)
         {
             juceDispatcher.load()(effect, effClose, 0, 0, nullptr, 0.0f);
             return nullptr;
         }
+        startInStereo(effect);
     }
     return effect;
 }

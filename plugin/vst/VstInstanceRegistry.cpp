@@ -32,6 +32,7 @@ VstInstanceRegistry::Record* VstInstanceRegistry::add(const AEffect* effect)
     }
     record->announcedBlockSize.store(kDefaultBlockSize, std::memory_order_relaxed);
     record->blockLimit.store(kDefaultBlockSize, std::memory_order_relaxed);
+    suspend(*record);
     record->effect.store(effect, std::memory_order_release);
     return record;
 }
@@ -59,7 +60,15 @@ void VstInstanceRegistry::announceBlockSize(Record& record, int frames)
     record.blockLimit.store(std::min(record.blockLimit.load(std::memory_order_relaxed), frames), std::memory_order_relaxed);
 }
 
-void VstInstanceRegistry::resume(Record& record)
+void VstInstanceRegistry::resume(Record& record, int inputs, int outputs)
 {
     record.blockLimit.store(record.announcedBlockSize.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    record.resumedInputs.store(inputs, std::memory_order_relaxed);
+    record.resumedOutputs.store(outputs, std::memory_order_relaxed);
+}
+
+void VstInstanceRegistry::suspend(Record& record)
+{
+    record.resumedInputs.store(0, std::memory_order_relaxed);
+    record.resumedOutputs.store(0, std::memory_order_relaxed);
 }

@@ -19,6 +19,10 @@ public:
         std::atomic<const AEffect*> effect{nullptr};
         std::atomic<int> announcedBlockSize{kDefaultBlockSize};
         std::atomic<int> blockLimit{kDefaultBlockSize};
+        // The channels announced when the host last resumed, for which JUCE
+        // sized its per-call arrays; 0 while suspended.
+        std::atomic<int> resumedInputs{0};
+        std::atomic<int> resumedOutputs{0};
         std::atomic<Record*> next{nullptr};
     };
 
@@ -30,6 +34,8 @@ public:
 
     // Sizes below 1 are not blocks and are ignored.
     static void announceBlockSize(Record& record, int frames);
-    // Resuming sizes JUCE's per-call buffers anew from the announced size.
-    static void resume(Record& record);
+    // Resuming sizes JUCE's per-call buffers anew from the announced size,
+    // and its channel arrays from the announced channels.
+    static void resume(Record& record, int inputs, int outputs);
+    static void suspend(Record& record);
 };

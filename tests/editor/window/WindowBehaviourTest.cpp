@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -42,6 +43,7 @@ float pitchSliderY(float value)
     return 12.0f + (1.0f - value) * 379.0f;
 }
 constexpr float kPixelStep = 1.0f / 379.0f;
+const juce::ModifierKeys kAlt(juce::ModifierKeys::altModifier);
 
 TEST(EditorWindowBehaviour, UnlinkedSliderDragIsOneHostGesture)
 {
@@ -185,11 +187,96 @@ TEST(EditorWindowBehaviour, LinkedPadClickTakesPitchAndTimbreFollows)
 
     EXPECT_NEAR(rig.plugin.getParameter(0), 1.0f - y, 1e-5f);
     EXPECT_NEAR(rig.plugin.getParameter(1), 1.0f - y + 0.25f, 1e-5f);
-    const Log log = rig.takeHostLog();
-    EXPECT_TRUE(contains(log, "set 0"));
-    EXPECT_TRUE(contains(log, "set 1"));
-    EXPECT_FALSE(contains(log, "begin 0"));
-    EXPECT_FALSE(contains(log, "end 0"));
+    // No drag, but an edit of both: one gesture each around their values.
+    EXPECT_EQ(rig.takeHostLog(), (Log{"begin 0", "begin 1", "set 0", "set 1", "end 0", "end 1"}));
+}
+
+// Every edit reaches the host inside one gesture per parameter it changes,
+// each value told once, the partner included while linked: the host's touch
+// automation records it. The pad takes Pitch (and, unlinked, Timbre) from
+// the pixel clicked; linked, Timbre sits 0.25 above Pitch.
+TEST(EditorWindowBehaviour, EveryEditIsOneGesturePerParameterItChanges)
+{
+    const Log linkedPitchFirst = {"begin 0", "begin 1", "set 0", "set 1", "end 0", "end 1"};
+    const Log linkedTimbreFirst = {"begin 1", "begin 0", "set 0", "set 1", "end 1", "end 0"};
+    const struct
+    {
+        const char* edit;
+        bool linked;
+        std::function<void(EditorWindowRig&)> make;
+        Log heard;
+        float pitch;
+    } cases[] = {
+        {"click on the pad off the handle", true,
+         [](EditorWindowRig& rig) { MouseGesture(rig.pad()).click(114.0f, 256.0f); }, linkedPitchFirst, 0.364764f},
+        {"click on the pad off the handle", false,
+         [](EditorWindowRig& rig) { MouseGesture(rig.pad()).click(114.0f, 256.0f); },
+         {"begin 0", "set 0", "end 0", "begin 1", "set 1", "end 1"}, 0.364764f},
+        {"-5 typed into the pitch box", true,
+         [](EditorWindowRig& rig) { rig.pitchBox().setText("-5", juce::sendNotificationSync); }, linkedPitchFirst,
+         0.2916667f},
+        {"-5 typed into the pitch box", false,
+         [](EditorWindowRig& rig) { rig.pitchBox().setText("-5", juce::sendNotificationSync); },
+         {"begin 0", "set 0", "end 0"}, 0.2916667f},
+        {"+9 typed into the timbre box", true,
+         [](EditorWindowRig& rig) { rig.timbreBox().setText("+9", juce::sendNotificationSync); }, linkedTimbreFirst,
+         0.625f},
+        {"Alt-click on the pitch slider", true,
+         [](EditorWindowRig& rig) { MouseGesture(rig.pitchSlider()).click(12.0f, 300.0f, kAlt); },
+         linkedPitchFirst, 0.5f},
+        {"Alt-click on the pitch slider", false,
+         [](EditorWindowRig& rig) { MouseGesture(rig.pitchSlider()).click(12.0f, 300.0f, kAlt); },
+         {"begin 0", "set 0", "end 0"}, 0.5f},
+        {"drag of the pitch slider", true,
+         [](EditorWindowRig& rig) {
+             MouseGesture drag(rig.pitchSlider());
+             drag.press(12.0f, pitchSliderY(0.3f));
+             drag.drag(12.0f, pitchSliderY(0.35f));
+             drag.release(12.0f, pitchSliderY(0.35f));
+         },
+         {"begin 0", "begin 1", "set 0", "set 1", "set 0", "set 1", "end 0", "end 1"}, 0.3509235f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.edit) + (c.linked ? ", linked" : ", unlinked"));
+        EditorWindowRig rig;
+        setLinkedPair(rig.plugin, 0.25f, 0.5f);
+        rig.plugin.setLink(c.linked);
+        rig.open();
+        rig.takeHostLog();
+
+        c.make(rig);
+        rig.pad().dispatchPendingMessages();
+        rig.pitchSlider().handleUpdateNowIfNeeded();
+        rig.timbreSlider().handleUpdateNowIfNeeded();
+
+        EXPECT_EQ(rig.takeHostLog(), c.heard);
+        EXPECT_NEAR(rig.plugin.getParameter(0), c.pitch, 1e-6f);
+        if (c.linked)
+            EXPECT_NEAR(rig.plugin.getParameter(1) - rig.plugin.getParameter(0), 0.25f, 1e-6f);
+    }
+}
+
+// The window's timer places the handle from the processor every 100 ms; a
+// tick between a click on the pad and the click's change message leaves the
+// handle where the click put it, and the click counts.
+TEST(EditorWindowBehaviour, PadClickOutlivesATimerTickBeforeItsMessage)
+{
+    EditorWindowRig rig;
+    rig.open();
+    MouseGesture(rig.pad()).click(114.0f, 256.0f);
+    rig.editor->timerCallback();
+    rig.pad().dispatchPendingMessages();
+    EXPECT_NEAR(rig.plugin.getParameter(0), 0.364764f, 1e-6f);
+    EXPECT_EQ(rig.plugin.getParameter(1), rig.plugin.getParameter(0));
+
+    // Once taken, the handle follows the processor again.
+    rig.plugin.setParameter(0, 0.75f);
+    rig.editor->timerCallback();
+    float x = 0.0f;
+    float y = 0.0f;
+    rig.pad().getPosition(x, y);
+    EXPECT_NEAR(y, 0.25f, 1.0f / 383.0f);
 }
 
 TEST(EditorWindowBehaviour, LinkSwitchLinksAtTheCurrentDistance)

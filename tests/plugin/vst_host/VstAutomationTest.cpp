@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -36,10 +37,23 @@ struct Told
     float value;
 };
 
+constexpr int kBlock = 512;
+
+// The blocks a host runs after its calls; what the host must hear of its own
+// sets comes with the second of them, once its call sequence is over.
+void runBlocks(RecordingVstHost& host, int count)
+{
+    std::vector<float> input(static_cast<std::size_t>(count * kBlock));
+    std::vector<float> output(input.size());
+    host.run(input, output, 0, input.size(), kBlock);
+}
+
 // With the link on (Timbre = Pitch + offset) the host hears of every value
 // the processor holds other than the one the host set: the partner that the
 // link moved, or the host's own value that the link or its limit replaced.
 // The host's own value, kept, is not sent back; unlinked, nothing is told.
+// The host hears it at its second block after the set, on the thread that
+// runs it, and not before.
 TEST(VstHostAutomation, TheHostIsToldOfTheValuesTheLinkSets)
 {
     struct Case
@@ -67,9 +81,13 @@ TEST(VstHostAutomation, TheHostIsToldOfTheValuesTheLinkSets)
         ASSERT_NE(host.effect, nullptr) << dlerror();
         std::vector<char> state = stateBlock(0.5f, c.timbre, c.linked);
         host.dispatch(effSetChunk, 0, static_cast<t_fstPtrInt>(state.size()), state.data());
+        host.start(44100.0f, kBlock);
         RecordingVstHost::reports().clear();
 
         host.setParameter(c.index, c.value);
+        runBlocks(host, 1);
+        EXPECT_TRUE(RecordingVstHost::reports().empty());
+        runBlocks(host, 1);
         const std::vector<RecordingVstHost::Report>& reports = RecordingVstHost::reports();
         ASSERT_EQ(reports.size(), c.told.size());
         for (std::size_t i = 0; i < reports.size(); ++i)
@@ -85,14 +103,18 @@ TEST(VstHostAutomation, TheHostIsToldOfTheValuesTheLinkSets)
 }
 
 // A host that sets every value it is told, or sets a told value again, starts
-// no further reports; a change from another thread is told on that thread.
+// no further reports; a change from another thread is told on the thread that
+// processes, with no hop through a message thread.
 TEST(VstHostAutomation, ReportsNeitherLoopNorLeaveTheCallingThread)
 {
     RecordingVstHost host;
     ASSERT_NE(host.effect, nullptr);
+    host.start(44100.0f, kBlock);
     RecordingVstHost::writesReportsBack() = true;
     host.setParameter(kPitch, 0.75f);
+    runBlocks(host, 2);
     host.setParameter(kTimbre, 0.75f);
+    runBlocks(host, 4);
     ASSERT_EQ(RecordingVstHost::reports().size(), 1u);
     EXPECT_EQ(RecordingVstHost::reports()[0].index, kTimbre);
 
@@ -101,6 +123,7 @@ TEST(VstHostAutomation, ReportsNeitherLoopNorLeaveTheCallingThread)
     std::thread other([&] {
         caller = std::this_thread::get_id();
         host.setParameter(kPitch, 0.25f);
+        runBlocks(host, 2);
     });
     other.join();
     ASSERT_EQ(RecordingVstHost::reports().size(), 1u);

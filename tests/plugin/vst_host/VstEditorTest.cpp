@@ -135,6 +135,27 @@ public:
         return image;
     }
 
+    // The bounds of the windows shown over the host's taller than a tooltip: open menus.
+    std::vector<XWindowAttributes> menuWindows() const
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<XWindowAttributes> menus;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a;
+            if (children[i] != window && XGetWindowAttributes(display, children[i], &a) != 0 &&
+                a.map_state == IsViewable && a.override_redirect && a.height > 60)
+                menus.push_back(a);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return menus;
+    }
+
     // Keeps the host's own event queue drained, as a host's loop does.
     void drain()
     {
@@ -325,5 +346,68 @@ TEST_F(EditorInHost, TooltipIsDrawnByTheSkin)
     EXPECT_EQ(XGetPixel(tip, tip->width / 2, tip->height - 1) & 0xFFFFFF, 0x555555u);
     EXPECT_EQ(XGetPixel(tip, 2, 2) & 0xFFFFFF, 0xFFFFFFu);
     XDestroyImage(tip);
+}
+
+// Every edit of the user reaches the host inside one gesture per parameter it
+// changes, each value once, Timbre included while the link moves it: a click
+// on the pad away from the handle, an Alt-click on a slider, a value typed
+// into a box and a factory preset chosen from the menu.
+TEST_F(EditorInHost, EveryEditIsOneGesturePerParameterItChanges)
+{
+    dismissAboutPage();
+    const std::vector<std::string> both = {"begin 0", "begin 1", "set 0", "set 1", "end 0", "end 1"};
+    const struct
+    {
+        const char* edit;
+        std::vector<std::string> commands;
+        float pitch;
+    } cases[] = {
+        // The handle sits in the middle; the pad takes Pitch from the click, Timbre follows.
+        {"click on the pad", {"mousemove " + at(200, 300) + " click 1"}, 0.364764f},
+        {"Alt-click on the pitch slider", {"mousemove " + at(66, 300), "keydown alt", "click 1", "keyup alt"}, 0.5f},
+        {"-5 typed into the pitch box", {"mousemove " + at(45, 467) + " click 1", "type --delay 40 -- -5", "key Return"},
+         0.2916667f},
+        // The row of 44.1 to 48 kHz, the 13th of the preset menu's 14.
+        {"preset chosen from the menu", {"mousemove " + at(535, 429) + " click 1", "preset row 13"}, 0.4388729f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.edit);
+        takeHostLog();
+        for (const std::string& command : c.commands)
+        {
+            if (command != "preset row 13")
+            {
+                xdotool(command);
+                continue;
+            }
+            const std::vector<XWindowAttributes> menus = host.menuWindows();
+            ASSERT_EQ(menus.size(), 1u) << "the preset menu is open";
+            const XWindowAttributes& m = menus[0];
+            xdotool("mousemove " + std::to_string(m.x + m.width / 2) + " " + std::to_string(m.y + m.height * 25 / 28) +
+                    " click 1");
+        }
+        idle(300);
+        EXPECT_EQ(takeHostLog(), both);
+        EXPECT_NEAR(effect->getParameter(effect, 0), c.pitch, 1e-6f);
+        EXPECT_EQ(effect->getParameter(effect, 1), effect->getParameter(effect, 0));
+    }
+}
+
+// The host switches to a rate the engine refuses while the input menu is open:
+// the warning page comes up and the menu is closed, not drawn over the page.
+TEST_F(EditorInHost, MenuClosesWhenTheWarningPageComesUp)
+{
+    dismissAboutPage();
+    xdotool("mousemove " + at(535, 62) + " click 1");
+    ASSERT_EQ(host.menuWindows().size(), 1u) << "the input menu is open";
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effSetSampleRate, 0, 0, nullptr, 8000.0f);
+    dispatch(effMainsChanged, 0, 1);
+    idle(500);
+    EXPECT_TRUE(host.menuWindows().empty());
+    // The page's wash over the pad's middle: white at 0.9 over the light skin.
+    const unsigned long wash = pixel(290, 120);
+    EXPECT_GT(wash & 0xFF, 0xE0u) << std::hex << wash;
 }
 } // namespace

@@ -125,8 +125,9 @@ TEST(VstHost, IdentityFlagsAndChannels)
     EXPECT_NE(e.flags & effFlagsProgramChunks, 0);
     EXPECT_NE(e.flags & effFlagsHasEditor, 0);
     EXPECT_EQ(e.flags & effFlagsIsSynth, 0);
-    EXPECT_EQ(e.numInputs, 8);
-    EXPECT_EQ(e.numOutputs, 8);
+    // Stereo until the host negotiates another layout.
+    EXPECT_EQ(e.numInputs, 2);
+    EXPECT_EQ(e.numOutputs, 2);
     EXPECT_EQ(e.numParams, 3);
     EXPECT_EQ(e.numPrograms, 1);
     EXPECT_EQ(plugin.dispatch(effGetPlugCategory), 1);
@@ -305,8 +306,16 @@ TEST(VstHostHostile, LongCallsOnAliasedOrNullOutputsAndNegativeCounts)
     constexpr int kCall = 4 * kBlock;
     constexpr int kCalls = 12;
     const std::vector<float> tone = SineFit::tone(kCall * kCalls, 0.01, 0.5);
+    // Eight channels, two of them fed, as a host that negotiates them gives.
+    const auto useEightChannels = [](LoadedPlugin& plugin) {
+        t_fstSpeakerArrangement eight{};
+        eight.type = kSpeakerArr71Music;
+        eight.numChannels = 8;
+        ASSERT_EQ(plugin.dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<t_fstPtrInt>(&eight), &eight), 1);
+    };
     const std::vector<std::vector<float>> reference = [&] {
         LoadedPlugin plugin;
+        useEightChannels(plugin);
         plugin.start(44100.0f, kBlock);
         return runChannels(*plugin.effect, {tone, tone}, kBlock);
     }();
@@ -316,6 +325,7 @@ TEST(VstHostHostile, LongCallsOnAliasedOrNullOutputsAndNegativeCounts)
         LoadedPlugin plugin;
         ASSERT_NE(plugin.effect, nullptr);
         AEffect& e = *plugin.effect;
+        useEightChannels(plugin);
         plugin.start(44100.0f, kBlock);
         std::vector<std::vector<float>> buffers(16, std::vector<float>(kCall));
         float* in[8];
