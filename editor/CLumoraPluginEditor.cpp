@@ -551,12 +551,18 @@ void CLumoraPluginEditor::applyPresetAsGesture(int row)
     processorGestures.sliderDragEnded(timbreSlider.get());
 }
 
-// Sent on every click, also when the menu closed without a choice.
+// Sent on every click, also when the menu closed without a choice; one host
+// gesture, as for every other edit.
 void CLumoraPluginEditor::inputRangeChosen()
 {
     const int row = inputMenu->getSelectedId() - 1;
-    if (juce::isPositiveAndBelow(row, kNumInputRanges))
-        sendParameter(kParamInput, inputParameterOfRange(row));
+    if (!juce::isPositiveAndBelow(row, kNumInputRanges))
+        return;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
+    plugin.beginParameterChangeGesture(kParamInput);
+    plugin.setParameterNotifyingHost(kParamInput, inputParameterOfRange(row));
+    plugin.endParameterChangeGesture(kParamInput);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 void CLumoraPluginEditor::unitButtonClicked(CTransparentButton& button)

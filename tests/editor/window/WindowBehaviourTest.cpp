@@ -1,5 +1,6 @@
 #include "tests/editor/window/EditorWindowRig.h"
 
+#include "editor/InputRangeTable.h"
 #include "editor/CBalloon.h"
 #include "editor/FactorText.h"
 #include "editor/CvnlLookAndFeel2.h"
@@ -253,8 +254,23 @@ TEST(EditorWindowBehaviour, EveryEditIsOneGesturePerParameterItChanges)
         EXPECT_EQ(rig.takeHostLog(), c.heard);
         EXPECT_NEAR(rig.plugin.getParameter(0), c.pitch, 1e-6f);
         if (c.linked)
+        {
             EXPECT_NEAR(rig.plugin.getParameter(1) - rig.plugin.getParameter(0), 0.25f, 1e-6f);
+        }
     }
+}
+
+// A range chosen in the input menu is an edit of Input like any other.
+TEST(EditorWindowBehaviour, InputRangeChosenIsOneGesture)
+{
+    EditorWindowRig rig;
+    rig.plugin.setLink(false);
+    rig.open();
+    rig.takeHostLog();
+    rig.inputMenu().setSelectedId(7, true);
+    rig.editor->buttonClicked(&rig.inputMenu());
+    EXPECT_EQ(rig.takeHostLog(), (std::vector<std::string>{"begin 2", "set 2", "end 2"}));
+    EXPECT_EQ(rig.plugin.getParameter(2), inputParameterOfRange(6));
 }
 
 // The window's timer places the handle from the processor every 100 ms; a
@@ -459,9 +475,9 @@ TEST(EditorWindowBehaviour, MenusAndTitle)
     rig.plugin.setParameter(2, 0.0f);
     rig.takeHostLog();
 
-    // Closing the input menu without a choice sends its selection again.
+    // Closing the input menu without a choice sends its selection again, as an edit.
     editor.buttonClicked(&rig.inputMenu());
-    EXPECT_EQ(rig.takeHostLog(), (Log{"set 2"}));
+    EXPECT_EQ(rig.takeHostLog(), (Log{"begin 2", "set 2", "end 2"}));
     EXPECT_NEAR(rig.plugin.getParameter(2), 120.0f / 504.0f, 1e-7f);
     rig.inputMenu().setSelectedId(1, false);
     editor.buttonClicked(&rig.inputMenu());
