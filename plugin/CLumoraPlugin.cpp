@@ -124,7 +124,8 @@ CLumoraPlugin::~CLumoraPlugin()
     // otherwise reach it half destroyed.
     stopTimer();
     // Every binding holds the callback lock around processBlock, and this takes
-    // it: a block in flight has ended when it returns, and no later one runs.
+    // it: a block in flight has ended when it returns, and later ones see the
+    // suspension.
     suspendProcessing(true);
     releaseResources();
     CMeteringIf::destroyInstance(&meter);

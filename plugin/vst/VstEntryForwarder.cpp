@@ -73,7 +73,8 @@ t_fstPtrInt openOrClose(AEffect* effect, int opcode, int index, t_fstPtrInt valu
     return result;
 }
 
-// A size that is not a block is not passed on: JUCE would size buffers by it.
+// JUCE sizes buffers by the announced size: a size that is not a block is not
+// passed on, and one beyond kMaxBlockSize is passed on as that.
 t_fstPtrInt setBlockSize(AEffect* effect, t_fstPtrInt frames)
 {
     if (frames < 1)
@@ -100,8 +101,8 @@ t_fstPtrInt resumeOrSuspend(AEffect* effect, t_fstPtrInt resuming)
     return result;
 }
 
-// A scale that is not a number or not above 0 is ignored; others are kept
-// within what a screen can show, as JUCE sizes the editor's image by them.
+// A scale that is not finite or not above 0 is ignored; others are kept within
+// what a screen can show, as JUCE sizes the editor's image by them.
 t_fstPtrInt setContentScale(AEffect* effect, float scale)
 {
     if (!std::isfinite(scale) || scale <= 0.0f)
