@@ -334,7 +334,11 @@ TEST_F(EditorInHost, ContentScaleIsKeptWithinWhatAScreenCanShow)
         {-1.0f, 1160, 1016}, {0.0f, 1160, 1016}, {100.0f, 2320, 2032}, {1.0e30f, 2320, 2032},
         {16.0f, 2320, 2032}, {0.1f, 290, 254}, {1.0f, 580, 508},
     };
-    alarm(120);
+    const struct Alarm
+    {
+        Alarm() { alarm(120); }
+        ~Alarm() { alarm(0); }
+    } hangLimit;
     for (const auto& c : cases)
     {
         dispatch(effVendorSpecific, kScaleIndex, kScaleValue, nullptr, c.scale);
@@ -353,7 +357,6 @@ TEST_F(EditorInHost, ContentScaleIsKeptWithinWhatAScreenCanShow)
         ASSERT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(host.window)), 1);
         idle(200);
     }
-    alarm(0);
 }
 
 // The tooltip floats on the desktop as a window of its own; the light skin draws
