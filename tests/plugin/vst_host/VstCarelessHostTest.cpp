@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -219,6 +221,51 @@ TEST(VstHostHostile, ResumesFromAnotherThreadWhileProcessing)
     plugin.start(44100.0f, kBlock);
     const std::vector<float> output = plugin.run(SineFit::tone(kLatency44100 + 8192 + kBlock, 440.0 / 44100.0, 0.5), 2, kBlock);
     EXPECT_NEAR(SineFit::amplitude(output.data() + kLatency44100, 8192, 440.0 / 44100.0), 0.5, 0.05);
+}
+
+// A host that suspends from inside its own time callback, which the library
+// calls while it processes: the suspension is refused (answered 0), the block
+// runs on and the next ones keep the tone. A hang ends the run by an alarm.
+std::atomic<int> suspendAnswer{-1};
+
+t_fstPtrInt suspendingHost(AEffect* effect, int opcode, int, t_fstPtrInt, void*, float)
+{
+    if (opcode == audioMasterGetTime && suspendAnswer.load() == -1)
+        suspendAnswer = static_cast<int>(effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f));
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+TEST(VstHostHostile, SuspendFromInsideAProcessCallIsRefused)
+{
+    constexpr int kBlock = 512;
+    void* const library = dlopen(LUMORA_VST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    AEffect* const e = entry(suspendingHost);
+    ASSERT_NE(e, nullptr);
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    e->dispatcher(e, effSetBlockSize, 0, kBlock, nullptr, 0.0f);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+
+    alarm(60);
+    const std::vector<float> tone = SineFit::tone(kLatency44100 + 8192 + kBlock, 440.0 / 44100.0, 0.5);
+    ChannelBuffers channels(Outputs::Separate, kBlock);
+    std::vector<float> output;
+    for (std::size_t start = 0; start + kBlock <= tone.size(); start += kBlock)
+    {
+        std::copy_n(tone.begin() + static_cast<long>(start), kBlock, channels.in[0]);
+        e->processReplacing(e, channels.in, channels.out, kBlock);
+        output.insert(output.end(), channels.out[0], channels.out[0] + kBlock);
+    }
+    alarm(0);
+    EXPECT_EQ(suspendAnswer.load(), 0);
+    EXPECT_NEAR(SineFit::amplitude(output.data() + kLatency44100, 8192, 440.0 / 44100.0), 0.5, 0.05);
+
+    e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    dlclose(library);
 }
 
 // Hosts and validators read the delay right after opening: it is the latency
