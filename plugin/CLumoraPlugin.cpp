@@ -16,7 +16,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
 
 namespace
 {
-constexpr int kMaxChannels = 8;
+using LumoraIdentity::kMaxChannels;
+// The rate the wrappers assume until a host announces one.
+constexpr int kDefaultSampleRate = 44100;
 // Longer host blocks reach the engine in pieces of this size.
 constexpr int kMaxEngineFrames = 8192;
 constexpr float kLog2E = 1.442695f;
@@ -41,7 +43,9 @@ float envelopeOrderOf(float value)
     return 504.0f * clamp01(value) + 8.0f;
 }
 
-// The normalised Pitch of a factor, limited as the parameter's own range allows.
+// The normalised Pitch of a factor held within -12..12. That limit is on the
+// factor, not on Pitch's range: it binds only for MIDI notes above 103, never
+// for the factory presets; setParameter limits what falls outside 0..1.
 float normalisedPitchOf(float factor)
 {
     return (std::log(juce::jlimit(-12.0f, 12.0f, factor)) * kLog2E + 1.0f) * 0.5f;
@@ -86,6 +90,20 @@ bool isConvertibleRate(double sampleRate)
 {
     return sampleRate >= 0.0 && sampleRate <= static_cast<double>(std::numeric_limits<int>::max());
 }
+
+// What hosts read before the first prepare: the latency at the default rate,
+// asked once of a pitcher made for it.
+int latencyAtTheDefaultRate()
+{
+    static const int latency = [] {
+        CLumoraRTPitcher* probe = nullptr;
+        createRTPitcher(&probe, kDefaultSampleRate, 1);
+        const int samples = probe != nullptr ? probe->getLatency() : 0;
+        destroyObject(&probe);
+        return samples;
+    }();
+    return latency;
+}
 } // namespace
 
 CLumoraPlugin::CLumoraPlugin() : uiWidth(kDefaultEditorWidth), uiHeight(kDefaultEditorHeight)
@@ -97,6 +115,7 @@ CLumoraPlugin::CLumoraPlugin() : uiWidth(kDefaultEditorWidth), uiHeight(kDefault
         parameters[i].plainValue = kParameterPlainDefaults[i];
         parameters[i].name = kParameterNames[i];
     }
+    setLatencySamples(latencyAtTheDefaultRate());
     startTimer(kChangeAnnouncementMs);
 }
 
@@ -105,8 +124,10 @@ CLumoraPlugin::~CLumoraPlugin()
     // Before anything of this object is torn down: a timer callback could
     // otherwise reach it half destroyed.
     stopTimer();
+    // Every binding holds the callback lock around processBlock, and this takes
+    // it: a block in flight has ended when it returns, and later ones see the
+    // suspension.
     suspendProcessing(true);
-    juce::Thread::sleep(50);
     releaseResources();
     CMeteringIf::destroyInstance(&meter);
 }
@@ -124,6 +145,10 @@ void CLumoraPlugin::prepareToPlay(double sampleRate, int)
     const int rate = isConvertibleRate(sampleRate) ? juce::roundToInt(sampleRate) : 0;
     CLumoraRTPitcher* fresh = nullptr;
     createRTPitcher(&fresh, rate, juce::jmin(getTotalNumInputChannels(), kMaxChannels));
+    // A host may prepare while another thread processes: the block in flight
+    // ends with the old pitcher, meter and delay line, and the next one finds
+    // the new ones complete.
+    const juce::ScopedLock callback(getCallbackLock());
     {
         const juce::ScopedLock lock(parameterLock);
         destroyObject(&pitcher);
@@ -153,6 +178,7 @@ void CLumoraPlugin::prepareToPlay(double sampleRate, int)
 
 void CLumoraPlugin::releaseResources()
 {
+    const juce::ScopedLock callback(getCallbackLock());
     {
         const juce::ScopedLock lock(parameterLock);
         destroyObject(&pitcher);

@@ -1,7 +1,7 @@
-// The library's VST 2.4 entry point: JUCE's own entry, with the vendor-version
-// request answered as the plug-in's version number, the host's bypass
-// request passed on under the number JUCE knows it by, and the channel counts
-// announced as the layout processed.
+// The library's VST 2.4 entry point: JUCE's own entry, with the requests that
+// JUCE's wrapper would mishandle answered, checked or reshaped here first, the
+// channel counts announced as the layout processed, and the host's calls from
+// JUCE translated where the headers JUCE was built with leave a number unnamed.
 #include "plugin/LumoraIdentity.h"
 #include "plugin/VstVendorRequests.h"
 #include "plugin/vst/VstInstanceRegistry.h"
@@ -9,45 +9,148 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
+#include <cmath>
+#include <cstddef>
 #include <mutex>
 
 extern "C" AEffect* juceVSTPluginMain(audioMasterCallback host);
 
 namespace
 {
-constexpr int kMaxChannels = 8;
+using LumoraIdentity::kMaxChannels;
 
-// The headers leave the bypass request unnamed and give it a placeholder
-// number, which JUCE's dispatcher was built with; hosts send 44.
+// The headers leave the bypass request and the host's I/O-changed request
+// unnamed and give them placeholder numbers, which JUCE was built with; hosts
+// send 44 and know 13.
 constexpr int kHostBypassRequest = 44;
+constexpr int kHostIOChanged = 13;
+
+// No host's block comes near it; a larger announced size would only make
+// JUCE reserve buffers of twice that size per channel, which a 32-bit process
+// cannot hold. Longer calls are split.
+constexpr int kMaxBlockSize = 1 << 16;
+
+// The content scale a host can ask for ('PreS', 'AeCs'), and what a screen can use of it.
+constexpr t_fstInt32 kScaleRequestIndex = 0x50726553;
+constexpr t_fstPtrInt kScaleRequestValue = 0x41654373;
+constexpr float kMinContentScale = 0.5f;
+constexpr float kMaxContentScale = 4.0f;
+
+// JUCE's MIDI buffer holds no event longer than this.
+constexpr t_fstPtrInt kMaxSysExBytes = 65535;
+// Readable events reach JUCE in lists of at most this many.
+constexpr int kEventsPerPass = 256;
 
 // JUCE's entry, its first-use set-up of the message thread and the closing of
 // an instance are not safe on several threads at once, whatever the host does.
 std::mutex entryLock;
+// The host of the entry under way, whose instance is not yet recorded.
+std::atomic<audioMasterCallback> hostOfEntry{nullptr};
 
 // The same two functions for every instance; stored again by each entry.
 std::atomic<AEffectDispatcherProc> juceDispatcher{nullptr};
 std::atomic<AEffectProcessProc> juceProcessReplacing{nullptr};
 std::atomic<AEffectSetParameterProc> juceSetParameter{nullptr};
 
+t_fstPtrInt callJuce(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* ptr, float opt)
+{
+    return juceDispatcher.load()(effect, opcode, index, value, ptr, opt);
+}
+
+t_fstPtrInt callHost(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* ptr, float opt)
+{
+    const VstInstanceRegistry::Record* record = effect != nullptr ? VstInstanceRegistry::find(effect) : nullptr;
+    const audioMasterCallback host = record != nullptr ? record->host.load() : hostOfEntry.load();
+    if (host == nullptr)
+        return 0;
+    return host(effect, opcode == audioMasterIOChanged ? kHostIOChanged : opcode, index, value, ptr, opt);
+}
+
 t_fstPtrInt openOrClose(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
 {
     const std::lock_guard<std::mutex> lock(entryLock);
-    const t_fstPtrInt result = juceDispatcher.load()(effect, opcode, index, value, ptr, opt);
+    const t_fstPtrInt result = callJuce(effect, opcode, index, value, ptr, opt);
     if (opcode == effClose)
         VstInstanceRegistry::release(effect);
     return result;
 }
 
-// A size that is not a block is not passed on: JUCE would size buffers by it.
-bool takeBlockSize(const AEffect* effect, t_fstPtrInt frames)
+// JUCE sizes buffers by the announced size: a size that is not a block is not
+// passed on, and one beyond kMaxBlockSize is passed on as that.
+t_fstPtrInt setBlockSize(AEffect* effect, t_fstPtrInt frames)
 {
-    if (frames < 1 || frames > INT_MAX)
-        return false;
+    if (frames < 1)
+        return 0;
+    const int size = static_cast<int>(std::min<t_fstPtrInt>(frames, kMaxBlockSize));
     if (VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
-        VstInstanceRegistry::announceBlockSize(*record, static_cast<int>(frames));
-    return true;
+        VstInstanceRegistry::announceBlockSize(*record, size);
+    return callJuce(effect, effSetBlockSize, 0, size, nullptr, 0.0f);
+}
+
+// JUCE frees and remakes its processing buffers on a resume or a suspend, so
+// no process call may be inside JUCE meanwhile, whichever thread the host
+// resumes from; calls made meanwhile, and while suspended, give silence.
+t_fstPtrInt resumeOrSuspend(AEffect* effect, t_fstPtrInt resuming)
+{
+    VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect);
+    if (record == nullptr)
+        return callJuce(effect, effMainsChanged, 0, resuming, nullptr, 0.0f);
+    if (!VstInstanceRegistry::stopProcessing(*record))
+        return 0;
+    const t_fstPtrInt result = callJuce(effect, effMainsChanged, 0, resuming, nullptr, 0.0f);
+    if (resuming != 0)
+        VstInstanceRegistry::resume(*record, effect->numInputs, effect->numOutputs);
+    else
+        VstInstanceRegistry::suspend(*record);
+    return result;
+}
+
+// A scale that is not finite or not above 0 is ignored; others are kept within
+// what a screen can show, as JUCE sizes the editor's image by them.
+t_fstPtrInt setContentScale(AEffect* effect, float scale)
+{
+    if (!std::isfinite(scale) || scale <= 0.0f)
+        return 0;
+    return callJuce(effect, effVendorSpecific, kScaleRequestIndex, kScaleRequestValue, nullptr,
+                    std::clamp(scale, kMinContentScale, kMaxContentScale));
+}
+
+// JUCE copies an event's bytes as its size says, without looking at them.
+bool isReadable(const VstEvent* event)
+{
+    if (event == nullptr)
+        return false;
+    if (event->type != kVstSysExType)
+        return true;
+    const auto* sysex = reinterpret_cast<const VstMidiSysexEvent*>(event);
+    return sysex->sysexDump != nullptr && sysex->dumpBytes > 0 && sysex->dumpBytes <= kMaxSysExBytes;
+}
+
+// The layout of the host's event list, with room for one pass.
+struct EventPass
+{
+    int numEvents;
+    t_fstPtrInt reserved;
+    VstEvent* events[kEventsPerPass];
+};
+static_assert(offsetof(EventPass, events) == offsetof(VstEvents, events));
+
+t_fstPtrInt passEvents(AEffect* effect, const VstEvents* events)
+{
+    if (events == nullptr)
+        return 0;
+    EventPass pass{};
+    for (int i = 0; i < events->numEvents; ++i)
+    {
+        if (isReadable(events->events[i]))
+            pass.events[pass.numEvents++] = events->events[i];
+        if (pass.numEvents == kEventsPerPass || (i + 1 == events->numEvents && pass.numEvents > 0))
+        {
+            callJuce(effect, effProcessEvents, 0, 0, reinterpret_cast<VstEvents*>(&pass), 0.0f);
+            pass.numEvents = 0;
+        }
+    }
+    return 1;
 }
 
 // The counts announced are the channels processed: a host that does not
@@ -84,40 +187,49 @@ void startInStereo(AEffect* effect)
 
 t_fstPtrInt dispatch(AEffect* effect, int opcode, int index, t_fstPtrInt value, void* const ptr, float opt)
 {
-    if (opcode == effSetSpeakerArrangement)
-        return arrangeChannels(effect, value, ptr);
-    if (opcode == effGetVendorVersion)
+    switch (opcode)
+    {
+    case effGetVendorVersion:
         return LumoraIdentity::kVstVendorVersion;
-    if (opcode == effOpen || opcode == effClose)
+    case effOpen:
+    case effClose:
         return openOrClose(effect, opcode, index, value, ptr, opt);
-    if (opcode == effSetBlockSize && !takeBlockSize(effect, value))
-        return 0;
-    if (opcode == kHostBypassRequest)
-        return juceDispatcher.load()(effect, effSetBypass, index, value, ptr, opt);
-    const t_fstPtrInt result = juceDispatcher.load()(effect, opcode, index, value, ptr, opt);
-    if (opcode == effMainsChanged)
-        if (VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
-        {
-            if (value != 0)
-                VstInstanceRegistry::resume(*record, effect->numInputs, effect->numOutputs);
-            else
-                VstInstanceRegistry::suspend(*record);
-        }
-    return result;
+    case effSetBlockSize:
+        return setBlockSize(effect, value);
+    case effMainsChanged:
+        return resumeOrSuspend(effect, value);
+    case effSetSpeakerArrangement:
+        return arrangeChannels(effect, value, ptr);
+    case effProcessEvents:
+        return passEvents(effect, static_cast<const VstEvents*>(ptr));
+    case effVendorSpecific:
+        if (index == kScaleRequestIndex && value == kScaleRequestValue)
+            return setContentScale(effect, opt);
+        break;
+    case kHostBypassRequest:
+        return callJuce(effect, effSetBypass, index, value, ptr, opt);
+    default:
+        break;
+    }
+    return callJuce(effect, opcode, index, value, ptr, opt);
+}
+
+void silence(const AEffect* effect, float** outputs, int frames)
+{
+    for (int c = 0; c < effect->numOutputs; ++c)
+        if (outputs[c] != nullptr)
+            std::fill_n(outputs[c], frames, 0.0f);
 }
 
 // JUCE copies a call into buffers of twice the announced block size when the
 // host gives it aliased or null outputs, so a longer call runs as several of
-// at most the announced size. A negative count does nothing.
-void processReplacing(AEffect* effect, float** inputs, float** outputs, int frames)
+// at most the announced size.
+void processInBlocks(AEffect* effect, float** inputs, float** outputs, int frames, int limit)
 {
     const AEffectProcessProc process = juceProcessReplacing.load();
-    const VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect);
-    const int limit = record != nullptr ? record->blockLimit.load(std::memory_order_relaxed) : VstInstanceRegistry::kDefaultBlockSize;
     if (frames <= limit || effect->numInputs > kMaxChannels || effect->numOutputs > kMaxChannels)
     {
-        if (frames >= 0)
-            process(effect, inputs, outputs, frames);
+        process(effect, inputs, outputs, frames);
         return;
     }
     float* in[kMaxChannels];
@@ -133,19 +245,45 @@ void processReplacing(AEffect* effect, float** inputs, float** outputs, int fram
         done += n;
     }
 }
+
+// A negative count does nothing; while JUCE's processing is closed the
+// outputs are silent.
+void processReplacing(AEffect* effect, float** inputs, float** outputs, int frames)
+{
+    if (frames < 0)
+        return;
+    VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect);
+    if (record == nullptr)
+    {
+        processInBlocks(effect, inputs, outputs, frames, VstInstanceRegistry::kDefaultBlockSize);
+        return;
+    }
+    if (!VstInstanceRegistry::enterProcessing(*record))
+    {
+        silence(effect, outputs, frames);
+        return;
+    }
+    processInBlocks(effect, inputs, outputs, frames, record->blockLimit.load(std::memory_order_relaxed));
+    VstInstanceRegistry::leaveProcessing(*record);
+}
+
 // JUCE drops a host's value that equals the current one before the processor
 // sees it; the processor still learns that the host holds it.
 void setParameter(AEffect* effect, int index, float value)
 {
-    juceDispatcher.load()(effect, effVendorSpecific, kVendorRequestHostSetsParameter, index, nullptr, value);
+    callJuce(effect, effVendorSpecific, kVendorRequestHostSetsParameter, index, nullptr, value);
     juceSetParameter.load()(effect, index, value);
 }
 } // namespace
 
+// The processor works in single precision and the flags offer nothing else,
+// so JUCE's double-precision call, which would not split long calls, is not
+// offered either.
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host)
 {
     const std::lock_guard<std::mutex> lock(entryLock);
-    AEffect* const effect = juceVSTPluginMain(host);
+    hostOfEntry = host;
+    AEffect* const effect = juceVSTPluginMain(callHost);
     if (effect != nullptr)
     {
         juceDispatcher = effect->dispatcher;
@@ -154,9 +292,10 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
         effect->dispatcher = dispatch;
         effect->processReplacing = processReplacing;
         effect->setParameter = setParameter;
-        if (VstInstanceRegistry::add(effect) == nullptr)
+        effect->processDoubleReplacing = nullptr;
+        if (VstInstanceRegistry::add(effect, host) == nullptr)
         {
-            juceDispatcher.load()(effect, effClose, 0, 0, nullptr, 0.0f);
+            callJuce(effect, effClose, 0, 0, nullptr, 0.0f);
             return nullptr;
         }
         startInStereo(effect);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace
@@ -19,7 +20,7 @@ struct RecordsOwner
 } recordsOwner;
 } // namespace
 
-VstInstanceRegistry::Record* VstInstanceRegistry::add(const AEffect* effect)
+VstInstanceRegistry::Record* VstInstanceRegistry::add(const AEffect* effect, audioMasterCallback host)
 {
     Record* record = find(nullptr);
     if (record == nullptr)
@@ -30,9 +31,11 @@ VstInstanceRegistry::Record* VstInstanceRegistry::add(const AEffect* effect)
         record->next.store(head.load(std::memory_order_relaxed), std::memory_order_relaxed);
         head.store(record, std::memory_order_release);
     }
+    record->host.store(host, std::memory_order_relaxed);
     record->announcedBlockSize.store(kDefaultBlockSize, std::memory_order_relaxed);
     record->blockLimit.store(kDefaultBlockSize, std::memory_order_relaxed);
     suspend(*record);
+    record->processingOpen.store(true, std::memory_order_relaxed);
     record->effect.store(effect, std::memory_order_release);
     return record;
 }
@@ -60,11 +63,42 @@ void VstInstanceRegistry::announceBlockSize(Record& record, int frames)
     record.blockLimit.store(std::min(record.blockLimit.load(std::memory_order_relaxed), frames), std::memory_order_relaxed);
 }
 
+// The count goes up before the gate is read, and stopProcessing closes the
+// gate before it reads the count (both sequentially consistent): a call
+// either sees the gate closed or is seen inside.
+bool VstInstanceRegistry::enterProcessing(Record& record)
+{
+    record.callsInProcessing.fetch_add(1);
+    if (!record.processingOpen.load())
+    {
+        record.callsInProcessing.fetch_sub(1);
+        return false;
+    }
+    record.processingThread.store(pthread_self(), std::memory_order_relaxed);
+    return true;
+}
+
+void VstInstanceRegistry::leaveProcessing(Record& record)
+{
+    record.callsInProcessing.fetch_sub(1);
+}
+
+bool VstInstanceRegistry::stopProcessing(Record& record)
+{
+    if (record.callsInProcessing.load() > 0 && pthread_equal(record.processingThread.load(std::memory_order_relaxed), pthread_self()))
+        return false;
+    record.processingOpen.store(false);
+    while (record.callsInProcessing.load() > 0)
+        std::this_thread::yield();
+    return true;
+}
+
 void VstInstanceRegistry::resume(Record& record, int inputs, int outputs)
 {
     record.blockLimit.store(record.announcedBlockSize.load(std::memory_order_relaxed), std::memory_order_relaxed);
     record.resumedInputs.store(inputs, std::memory_order_relaxed);
     record.resumedOutputs.store(outputs, std::memory_order_relaxed);
+    record.processingOpen.store(true);
 }
 
 void VstInstanceRegistry::suspend(Record& record)

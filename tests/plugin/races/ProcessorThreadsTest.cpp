@@ -105,6 +105,29 @@ TEST(ProcessorThreads, AudioStateAndEditorThreadsShareOneProcessor)
         EXPECT_LE(plugin.getParameter(i), 1.0f) << i;
     }
 }
+
+// A host that prepares again, at another rate, or releases from its main
+// thread while its audio thread processes: each block runs whole on the old or
+// on the new engine, meter and delay line.
+TEST(ProcessorThreads, PreparedAgainWhileTheAudioThreadProcesses)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    CLumoraPlugin plugin;
+    plugin.setPlayConfigDetails(2, 2, 44100.0, 256);
+    plugin.prepareToPlay(44100.0, 256);
+    std::atomic<bool> stop{false};
+    std::thread audio(playWithMidi, std::ref(plugin), std::cref(stop));
+    for (int i = 0; i < 40; ++i)
+    {
+        if (i % 5 == 4)
+            plugin.releaseResources();
+        plugin.prepareToPlay(i % 2 == 0 ? 48000.0 : 44100.0, 256);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(plugin.getLatencySamples(), 11264);
+    EXPECT_FALSE(plugin.isEngineFailed());
+}
 } // namespace
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -10,9 +10,12 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -331,6 +334,50 @@ TEST_F(EditorInHost, ClicksOnTheHandleChangeNothingAndItsGesturesBalance)
     EXPECT_EQ(std::count(log.begin(), log.end(), "begin 0"), 5);
     EXPECT_EQ(std::count(log.begin(), log.end(), "end 0"), 5);
     EXPECT_EQ(std::count(log.begin(), log.end(), "set 0"), 0);
+}
+
+// Scales a host asks for ('PreS', 'AeCs', the scale in opt), in turn: what is
+// not a number above 0 is ignored, the rest kept within 0.5 to 4, and the
+// editor stays responsive (a NaN once kept the idle call from returning, a
+// scale of 100 overflowed the image size). A hang ends the run by an alarm.
+TEST_F(EditorInHost, ContentScaleIsKeptWithinWhatAScreenCanShow)
+{
+    constexpr t_fstInt32 kScaleIndex = 0x50726553;
+    constexpr t_fstPtrInt kScaleValue = 0x41654373;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float scale;
+        int width;
+        int height;
+    } cases[] = {
+        {2.0f, 1160, 1016}, {std::numeric_limits<float>::quiet_NaN(), 1160, 1016}, {kInfinity, 1160, 1016},
+        {-1.0f, 1160, 1016}, {0.0f, 1160, 1016}, {100.0f, 2320, 2032}, {1.0e30f, 2320, 2032},
+        {16.0f, 2320, 2032}, {0.1f, 290, 254}, {1.0f, 580, 508},
+    };
+    const struct Alarm
+    {
+        Alarm() { alarm(120); }
+        ~Alarm() { alarm(0); }
+    } hangLimit;
+    for (const auto& c : cases)
+    {
+        dispatch(effVendorSpecific, kScaleIndex, kScaleValue, nullptr, c.scale);
+        idle(200);
+        ERect* rect = nullptr;
+        dispatch(effEditGetRect, 0, 0, &rect);
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->right - rect->left, c.width) << c.scale;
+        EXPECT_EQ(rect->bottom - rect->top, c.height) << c.scale;
+    }
+    // Closed and opened again at the largest scale.
+    dispatch(effVendorSpecific, kScaleIndex, kScaleValue, nullptr, 1.0e30f);
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        dispatch(effEditClose);
+        ASSERT_EQ(dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(host.window)), 1);
+        idle(200);
+    }
 }
 
 // The tooltip floats on the desktop as a window of its own; the light skin draws
