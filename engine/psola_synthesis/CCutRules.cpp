@@ -69,7 +69,8 @@ bool CCutRules::initialise()
 CCutRules::Cut CCutRules::choose(const GrainCursor& c, int index, int m, int period) const
 {
     Cut cut{m, false, scanOnsets(index)};
-    const int anchored = transientAnchor(c, m, period, &cut.consulted);
+    cut.consulted = std::max(cut.consulted, anchorWindow(c, m, period));
+    const int anchored = transientAnchor(c, m, period);
     if (anchored != m)
         cut.at = anchored;
     else if (m_settings.policy.cut == CutRule::AnchorAndAlign)
@@ -96,28 +97,47 @@ int CCutRules::scanOnsets(int index) const
     {
         if (!(m_marks.getOnset(i) > m_settings.onsetThreshold))
             continue;
+        const int begin = m_held.index(m_marks.getPosition(i - 1));
         const int end = m_held.index(m_marks.getPosition(i));
-        const int t = transientOnset(m_held.index(m_marks.getPosition(i - 1)), end);
-        m_onsets[m_onsetCount++] = Onset{t, end, peakLevel(t, end)};
+        const int t = transientOnset(begin, end);
+        m_onsets[m_onsetCount++] = Onset{t, begin, end, peakLevel(t, end)};
         consulted = std::max(consulted, end);
     }
     return consulted;
 }
 
-int CCutRules::transientAnchor(const GrainCursor& c, int m, int period, int* consulted) const
+// Where the stretch maps input index t.
+int CCutRules::anchoredCut(const GrainCursor& c, int t) const
 {
     const double read = c.readPosition + m_held.fill - m_held.end;
+    return t - static_cast<int>(std::floor((t - read) * m_settings.stretchFactor + 0.5));
+}
+
+// Wherever in its segment an onset lies, the grain it would move and the
+// level about that grain lie within the input returned.
+int CCutRules::anchorWindow(const GrainCursor& c, int m, int period) const
+{
+    int window = 0;
+    for (int k = 0; k < m_onsetCount; ++k)
+    {
+        const int latest = std::max({m, anchoredCut(c, m_onsets[k].begin), anchoredCut(c, m_onsets[k].end - 1)});
+        window = std::max(window, latest + period);
+    }
+    return window;
+}
+
+int CCutRules::transientAnchor(const GrainCursor& c, int m, int period) const
+{
     const auto holds = [&c, period](int cut, int t) { return t >= cut - c.grainLength && t < cut + period; };
     for (int k = 0; k < m_onsetCount; ++k)
     {
         const Onset& onset = m_onsets[k];
         if (onset.t < 0)
             continue;
-        const int cut = onset.t - static_cast<int>(std::floor((onset.t - read) * m_settings.stretchFactor + 0.5));
+        const int cut = anchoredCut(c, onset.t);
         if (!holds(m, onset.t) && !holds(cut, onset.t))
             continue;
         // Moving a grain for a faint onset would move the louder rest of it out of time.
-        *consulted = std::max(*consulted, std::max(m, cut) + period);
         const float rest = peakLevel(std::min(m, cut) - c.grainLength, std::max(m, cut) + period);
         if (onset.level < kDominance * rest)
             continue;

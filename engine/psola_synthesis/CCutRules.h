@@ -43,10 +43,11 @@ public:
 
 private:
     // A sharp onset measured in the segment before a flagged mark (-1 for
-    // none), the segment's end and the level from the onset on.
+    // none), the segment and the level from the onset on.
     struct Onset
     {
         int t;
+        int begin;
         int end;
         float level;
     };
@@ -59,7 +60,9 @@ private:
     // The onsets of the flagged marks a grain at mark index may hold; returns
     // one past the last input index they read.
     int scanOnsets(int index) const;
-    int transientAnchor(const GrainCursor& c, int m, int period, int* consulted) const;
+    int transientAnchor(const GrainCursor& c, int m, int period) const;
+    int anchoredCut(const GrainCursor& c, int t) const;
+    int anchorWindow(const GrainCursor& c, int m, int period) const;
     Alignment alignment(const GrainCursor& c, int m, int period) const;
     int alignedCut(const Alignment& a, int m, int period, bool* free) const;
     // own: the mark's cut against the grain before it.

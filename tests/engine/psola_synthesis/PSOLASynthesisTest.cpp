@@ -480,6 +480,53 @@ TEST(PSOLASynthesis, FeedingTheEstimateGivesTheSameOutputAsFeedingEverything)
     }
 }
 
+// Fed before every call exactly the frames the estimate asks for, the loop
+// holds every frame its grains read and its cuts look at: the output is bit
+// for bit that of all the input at once, where marks repeat (stretch above 1)
+// or are skipped, cuts move to sharp onsets, transient grains pass the input
+// through, and grains are interpolated.
+TEST(PSOLASynthesis, InputEstimateHoldsEveryFrameTheLoopReads)
+{
+    constexpr int kFrames = 20000;
+    const std::vector<int> marks = irregularMarks(kFrames);
+    Signal input = testSignal(1, kFrames);
+    // A click 20 samples before every ninth mark, flagged on that mark.
+    std::vector<int> flagged;
+    for (std::size_t i = 5; i < marks.size(); i += 9)
+    {
+        input[0][static_cast<std::size_t>(marks[i] - 20)] = 8.0f;
+        flagged.push_back(marks[i]);
+    }
+    enum Grains
+    {
+        kAtMarks,
+        kOnsetsFlagged,
+        kTransient,
+        kInterpolatedTransient,
+    };
+    for (const float stretch : {0.5f, 0.7f, 1.0f, 1.37f, 2.0f})
+        for (const Grains grains : {kAtMarks, kOnsetsFlagged, kTransient, kInterpolatedTransient})
+        {
+            SCOPED_TRACE(::testing::Message() << "stretch " << stretch << " grains " << grains);
+            const auto run = [&](bool byEstimate) {
+                SynthesisRig rig(kHop, 1);
+                rig.addMarks(marks, grains == kAtMarks ? std::vector<int>{} : flagged);
+                rig.synthesis().setStretchFactor(stretch);
+                rig.synthesis().setTransientHandling(grains >= kTransient ? 1 : 0);
+                if (grains == kInterpolatedTransient)
+                {
+                    rig.synthesis().setIntegerPlacement(0);
+                    rig.synthesis().setPitchFactor(1.25f);
+                }
+                return byEstimate ? rig.runByEstimate(input) : rig.runUpFront(input);
+            };
+            const Signal expected = run(false);
+            const Signal estimated = run(true);
+            ASSERT_GT(expected[0].size(), static_cast<std::size_t>(kFrames * stretch / 2));
+            EXPECT_EQ(estimated[0], expected[0]);
+        }
+}
+
 TEST(PSOLASynthesis, InputEstimateAtTheEdges)
 {
     SynthesisRig rig(kHop, 1);
