@@ -128,51 +128,48 @@ void CGrainRenderer::placePlainGrain(const GrainCursor& c, const Grain& g)
     const int fadeIn = plainFadeIn(c, g);
     const int tail = outputSpan(g.period);
     const int fadeOut = plainFadeOut(g.period);
-    const float inStep = fadeStepFor(fadeIn);
-    const float outStep = fadeStepFor(fadeOut);
     const int fadeInStart = c.outputEnd - fadeIn;
     const int fadeOutStart = c.outputEnd;
     const int m = g.cut;
-    // The fade weights lie within 0 .. 1: a quiet channel would get +0.0 only.
-    // They are looked up once for every channel, a chunk at a time.
-    float weights[kFadeChunk];
-    for (int first = 0; first < fadeIn; first += kFadeChunk)
-    {
-        const int count = std::min(kFadeChunk, fadeIn - first);
-        fillFadeWeights(weights, first, count, inStep);
-        for (int ch = 0; ch < m_output.channels(); ++ch)
-        {
-            if (m_quiet[ch])
-                continue;
-            const float* in = m_input[ch] + m - fadeIn + first;
-            float* out = m_output[ch] + fadeInStart + first;
-            // After a transient the output holds its unfaded copy: cross-fade into it.
-            if (c.inTransient)
-                for (int j = 0; j < count; ++j)
-                    out[j] = (1.0f - weights[j]) * out[j] + weights[j] * in[j];
-            else
-                for (int j = 0; j < count; ++j)
-                    out[j] += weights[j] * in[j];
-        }
-    }
-    for (int first = 0; first < fadeOut; first += kFadeChunk)
-    {
-        const int count = std::min(kFadeChunk, fadeOut - first);
-        fillFadeWeights(weights, first, count, outStep);
-        for (int ch = 0; ch < m_output.channels(); ++ch)
-        {
-            if (m_quiet[ch])
-                continue;
-            const float* in = m_input[ch] + m + first;
-            float* out = m_output[ch] + fadeOutStart + first;
+    forFadeChunks(fadeIn, [&](int ch, int first, int count, const float* weights) {
+        const float* in = m_input[ch] + m - fadeIn + first;
+        float* out = m_output[ch] + fadeInStart + first;
+        // After a transient the output holds its unfaded copy: cross-fade into it.
+        if (c.inTransient)
             for (int j = 0; j < count; ++j)
-                out[j] = (1.0f - weights[j]) * in[j];
-        }
-    }
+                out[j] = (1.0f - weights[j]) * out[j] + weights[j] * in[j];
+        else
+            for (int j = 0; j < count; ++j)
+                out[j] += weights[j] * in[j];
+    });
+    forFadeChunks(fadeOut, [&](int ch, int first, int count, const float* weights) {
+        const float* in = m_input[ch] + m + first;
+        float* out = m_output[ch] + fadeOutStart + first;
+        for (int j = 0; j < count; ++j)
+            out[j] = (1.0f - weights[j]) * in[j];
+    });
     for (int ch = 0; ch < m_output.channels(); ++ch)
         if (!m_quiet[ch] && tail + 1 - fadeOut > 0)
             std::memset(m_output[ch] + fadeOutStart + fadeOut, 0,
                         static_cast<std::size_t>(tail + 1 - fadeOut) * sizeof(float));
+}
+
+// The fade weights lie within 0 .. 1: a quiet channel would get +0.0 only.
+// They are looked up once for every channel, a chunk at a time.
+template <class Fade>
+void CGrainRenderer::forFadeChunks(int length, Fade fade) const
+{
+    const float step = fadeStepFor(length);
+    float weights[kFadeChunk];
+    for (int first = 0; first < length; first += kFadeChunk)
+    {
+        const int count = std::min(kFadeChunk, length - first);
+        for (int j = 0; j < count; ++j)
+            weights[j] = fadeWeight(first + j, step);
+        for (int ch = 0; ch < m_output.channels(); ++ch)
+            if (!m_quiet[ch])
+                fade(ch, first, count, weights);
+    }
 }
 
 void CGrainRenderer::placeInterpolatedGrain(const GrainCursor& c, const Grain& g)
@@ -250,12 +247,6 @@ int CGrainRenderer::interpolatedReach(int base, int count, bool rounded) const
         reach = std::max(
             reach, m_interpolator.reach(fixedOffset(static_cast<float>(j) * m_settings.pitchFactor, rounded), base));
     return reach;
-}
-
-void CGrainRenderer::fillFadeWeights(float* weights, int first, int count, float step) const
-{
-    for (int j = 0; j < count; ++j)
-        weights[j] = fadeWeight(first + j, step);
 }
 
 float CGrainRenderer::fadeStepFor(int n) const

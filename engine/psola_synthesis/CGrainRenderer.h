@@ -56,8 +56,10 @@ private:
     {
         return m_fadeTable[static_cast<int>(static_cast<float>(j) * step + 0.5f)];
     }
-    // weights[j] = fadeWeight(first + j, step) for j below count.
-    void fillFadeWeights(float* weights, int first, int count, float step) const;
+    // fade(channel, first, count, weights) over the channels that are not
+    // quiet, for the weights of a fade-in of length samples, a chunk at a time.
+    template <class Fade>
+    void forFadeChunks(int length, Fade fade) const;
     float fadeStepFor(int n) const;
 
     const GrainSettings& m_settings;
