@@ -136,6 +136,7 @@ int CPSOLASynthesis::placeGrains()
         const Grain grain = plan(m_cursor, false);
         if (grain.index < 0)
         {
+            // The search moved the selection error even where its mark cannot be cut.
             m_cursor.selectionError = grain.selectionError;
             return -1;
         }
@@ -146,7 +147,8 @@ int CPSOLASynthesis::placeGrains()
     return 0;
 }
 
-// The estimate follows the loop grain by grain, on its own cursor.
+// The estimate decides and advances the loop's grains on a copy of its cursor,
+// and counts the input they read and their cut rules look at.
 int CPSOLASynthesis::getInputFramesNeeded() const
 {
     if (m_marks->getCount() == 0)

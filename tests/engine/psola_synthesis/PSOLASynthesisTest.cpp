@@ -497,26 +497,30 @@ TEST(PSOLASynthesis, InputEstimateHoldsEveryFrameTheLoopReads)
         input[0][static_cast<std::size_t>(marks[i] - 20)] = 8.0f;
         flagged.push_back(marks[i]);
     }
-    enum Grains
+    const struct
     {
-        kAtMarks,
-        kOnsetsFlagged,
-        kTransient,
-        kInterpolatedTransient,
+        const char* name;
+        bool flagged, transientGrains;
+        float pitch; // interpolated grains when not 1
+    } kinds[] = {
+        {"grains at the marks", false, false, 1.0f},
+        {"grains cut at the onsets", true, false, 1.0f},
+        {"transient grains", true, true, 1.0f},
+        {"interpolated transient grains", true, true, 1.25f},
     };
     for (const float stretch : {0.5f, 0.7f, 1.0f, 1.37f, 2.0f})
-        for (const Grains grains : {kAtMarks, kOnsetsFlagged, kTransient, kInterpolatedTransient})
+        for (const auto& kind : kinds)
         {
-            SCOPED_TRACE(::testing::Message() << "stretch " << stretch << " grains " << grains);
+            SCOPED_TRACE(::testing::Message() << "stretch " << stretch << ", " << kind.name);
             const auto run = [&](bool byEstimate) {
                 SynthesisRig rig(kHop, 1);
-                rig.addMarks(marks, grains == kAtMarks ? std::vector<int>{} : flagged);
+                rig.addMarks(marks, kind.flagged ? flagged : std::vector<int>{});
                 rig.synthesis().setStretchFactor(stretch);
-                rig.synthesis().setTransientHandling(grains >= kTransient ? 1 : 0);
-                if (grains == kInterpolatedTransient)
+                rig.synthesis().setTransientHandling(kind.transientGrains ? 1 : 0);
+                if (kind.pitch != 1.0f)
                 {
                     rig.synthesis().setIntegerPlacement(0);
-                    rig.synthesis().setPitchFactor(1.25f);
+                    rig.synthesis().setPitchFactor(kind.pitch);
                 }
                 return byEstimate ? rig.runByEstimate(input) : rig.runUpFront(input);
             };
