@@ -2,8 +2,10 @@
 
 #include "engine/psola_synthesis/CGuardedChannels.h"
 #include "engine/psola_synthesis/CMarkSelection.h"
+#include "engine/psola_synthesis/Grain.h"
 #include "engine/psola_synthesis/GrainCursor.h"
 #include "engine/psola_synthesis/GrainSettings.h"
+#include "engine/psola_synthesis/HeldInput.h"
 #include "foundation/CTArray.h"
 
 class CPitchMarksIf;

@@ -2,6 +2,7 @@
 
 #include "engine/psola_synthesis/CGuardedChannels.h"
 #include "engine/psola_synthesis/CSincInterpolator.h"
+#include "engine/psola_synthesis/Grain.h"
 #include "engine/psola_synthesis/GrainCursor.h"
 #include "engine/psola_synthesis/GrainSettings.h"
 #include "foundation/CTArray.h"
