@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -477,6 +478,140 @@ TEST(PSOLASynthesis, FeedingTheEstimateGivesTheSameOutputAsFeedingEverything)
         const Signal estimated = run(true);
         ASSERT_EQ(estimated[0].size(), expected[0].size());
         EXPECT_EQ(estimated[0], expected[0]);
+    }
+}
+
+// Fed before every call exactly the frames the estimate asks for, the loop
+// holds every frame its grains read and its cuts look at: the output is bit
+// for bit that of all the input at once, where marks repeat (stretch above 1)
+// or are skipped, cuts move to sharp onsets, transient grains pass the input
+// through, and grains are interpolated.
+TEST(PSOLASynthesis, InputEstimateHoldsEveryFrameTheLoopReads)
+{
+    constexpr int kFrames = 20000;
+    const std::vector<int> marks = irregularMarks(kFrames);
+    Signal input = testSignal(1, kFrames);
+    // A click 20 samples before every ninth mark, flagged on that mark.
+    std::vector<int> flagged;
+    for (std::size_t i = 5; i < marks.size(); i += 9)
+    {
+        input[0][static_cast<std::size_t>(marks[i] - 20)] = 8.0f;
+        flagged.push_back(marks[i]);
+    }
+    const struct
+    {
+        const char* name;
+        bool flagged, transientGrains;
+        float pitch; // interpolated grains when not 1
+    } kinds[] = {
+        {"grains at the marks", false, false, 1.0f},
+        {"grains cut at the onsets", true, false, 1.0f},
+        {"transient grains", true, true, 1.0f},
+        {"interpolated transient grains", true, true, 1.25f},
+    };
+    for (const float stretch : {0.5f, 0.7f, 1.0f, 1.37f, 2.0f})
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE(::testing::Message() << "stretch " << stretch << ", " << kind.name);
+            const auto run = [&](bool byEstimate) {
+                SynthesisRig rig(kHop, 1);
+                rig.addMarks(marks, kind.flagged ? flagged : std::vector<int>{});
+                rig.synthesis().setStretchFactor(stretch);
+                rig.synthesis().setTransientHandling(kind.transientGrains ? 1 : 0);
+                if (kind.pitch != 1.0f)
+                {
+                    rig.synthesis().setIntegerPlacement(0);
+                    rig.synthesis().setPitchFactor(kind.pitch);
+                }
+                return byEstimate ? rig.runByEstimate(input) : rig.runUpFront(input);
+            };
+            const Signal expected = run(false);
+            const Signal estimated = run(true);
+            ASSERT_GT(expected[0].size(), static_cast<std::size_t>(kFrames * stretch / 2));
+            EXPECT_EQ(estimated[0], expected[0]);
+        }
+}
+
+// Streams by the estimate up to call `call`, feeding it the frames the
+// estimate asks for with a NaN at the last of them (offset 0) or just past
+// them (offset 1). Then holds the read position on a mark 2500 frames back,
+// so that later grains read no frame near the NaN, and delivers every grain
+// written so far: whether the NaN reached the output. -1 where the call asks
+// for nothing, -2 where the stream has ended.
+int readsTheProbe(const Signal& input, const std::vector<int>& marks, float stretch, bool transientGrains, int call,
+                  int offset)
+{
+    constexpr int kBack = 2500;
+    const int total = static_cast<int>(input[0].size());
+    // Every ninth mark flagged as a transient.
+    std::vector<int> flagged;
+    for (std::size_t i = 5; transientGrains && i < marks.size(); i += 9)
+        flagged.push_back(marks[i]);
+    SynthesisRig rig(kHop, 1);
+    rig.addMarks(marks, flagged);
+    PSOLASynthForLumoraPro::CPSOLASynthesisIf& synthesis = rig.synthesis();
+    synthesis.setStretchFactor(stretch);
+    synthesis.setTransientHandling(transientGrains ? 1 : 0);
+    std::vector<float> block(4096);
+    float* out = block.data();
+    int fed = 0;
+    for (int k = 0; k <= call; ++k)
+    {
+        const int needed = synthesis.requestOutput(kHop);
+        if (needed < 0 || fed + needed + 1 > total)
+            return -2;
+        if (k == call && (needed == 0 || fed + needed < kBack + 1000))
+            return -1;
+        std::vector<float> chunk(input[0].begin() + fed, input[0].begin() + fed + needed + 1);
+        if (k == call)
+            chunk[static_cast<std::size_t>(needed - 1 + offset)] = std::numeric_limits<float>::quiet_NaN();
+        const float* in = chunk.data();
+        const int count = k == call ? needed + offset : needed;
+        if (synthesis.process(count > 0 ? &in : nullptr, count, &out) != 0)
+            return -2;
+        fed += needed;
+    }
+    int back = 0;
+    while (marks[static_cast<std::size_t>(back + 1)] < fed - kBack)
+        ++back;
+    synthesis.shiftMarkIndices(back - synthesis.getCurrentMarkIndex());
+    synthesis.setHold(1);
+    synthesis.setReadPosition(marks[static_cast<std::size_t>(back)]);
+    synthesis.setOutputFrames(static_cast<int>(block.size()));
+    EXPECT_EQ(synthesis.process(nullptr, 0, &out), 0);
+    return std::all_of(block.begin(), block.end(), [](float x) { return std::isfinite(x); }) ? 0 : 1;
+}
+
+// Where the grains' cuts do not depend on the input, the estimate is exactly
+// the input the loop reads: the last frame it asks for reaches the output
+// (even at the zero-weighted end of a fade-out), the frame after it does not,
+// in every call, where marks repeat, are skipped and pass transients through.
+TEST(PSOLASynthesis, InputEstimateEndsAtTheLastFrameTheGrainsRead)
+{
+    const Signal input = testSignal(1, 9000);
+    const std::vector<int> marks = irregularMarks(9000);
+    const struct
+    {
+        float stretch;
+        bool transientGrains;
+    } cases[] = {{1.0f, false}, {1.37f, false}, {2.0f, false}, {0.5f, true},
+                 {0.7f, true},  {1.0f, true},   {1.37f, true}, {2.0f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << (c.transientGrains ? ", transient grains" : ""));
+        int probed = 0;
+        for (int call = 0;; ++call)
+        {
+            const int last = readsTheProbe(input, marks, c.stretch, c.transientGrains, call, 0);
+            if (last == -2)
+                break;
+            if (last == -1)
+                continue;
+            ++probed;
+            EXPECT_EQ(last, 1) << "call " << call;
+            EXPECT_EQ(readsTheProbe(input, marks, c.stretch, c.transientGrains, call, 1), 0) << "call " << call;
+        }
+        EXPECT_GT(probed, 5);
     }
 }
 

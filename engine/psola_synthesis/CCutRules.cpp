@@ -1,0 +1,283 @@
+#include "engine/psola_synthesis/CCutRules.h"
+
+#include "engine/marks/CPitchMarksIf.h"
+#include "foundation/VnlfFunctionTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace PSOLASynthForLumoraPro
+{
+namespace
+{
+// A transient sits at the first sample at this share of its segment's peak
+// level, after a rise from below the second share.
+constexpr float kOnsetLevel = 0.5f;
+constexpr float kRiseLevel = 0.125f;
+// Share of the loudest level of a grain that a transient in it must reach.
+constexpr float kDominance = 0.5f;
+// A cut off its mark is searched within a share of the grain's period about
+// the read position, and taken where it continues the grain before it within
+// a margin of the mark's own cut and at least to the continuity below; a move
+// within the slack is not worth it.
+constexpr int kAlignReachShare = 16;
+constexpr int kMaxAlignReach = 64;
+constexpr int kAlignSlack = 2;
+constexpr double kAlignedContinuity = 0.9;
+constexpr double kAlignMargin = 0.05;
+// A grain before the cut below this share of its energy does not bind it.
+constexpr double kFaintShare = 1.0 / 16.0;
+// The onset marks of a grain: up to a read step and a mark distance either side.
+constexpr int kMaxOnsetMarks = 2 * (kMaxGrain + 1) + 2;
+} // namespace
+
+// Sums over the channels of length inputs from index a (previous) and b (next).
+struct CCutRules::Overlap
+{
+    double product = 0.0;
+    double previous = 0.0;
+    double next = 0.0;
+
+    // The normalised correlation, 0 where either is silent.
+    double continuity() const { return previous > 0.0 && next > 0.0 ? product / std::sqrt(previous * next) : 0.0; }
+};
+
+bool CCutRules::initialise()
+{
+    return m_onsets.allocate(kMaxOnsetMarks);
+}
+
+// Skipping or repeating marks, a grain keeps its own time inside the
+// stretch: a transient in it would land where the grain's mark maps it, up to
+// a grain away from where the stretch maps the transient itself, and a
+// repeated grain would play it again. A grain that holds a transient is cut
+// where it puts the transient in its place instead. The cuts of the grains
+// on both sides of it then lie a tail apart, so their fades overlap on the
+// same input and add up to it unchanged; voiced and steady grains stay at
+// their marks.
+//
+// Skipping marks, a grain plays its mark's input up to half a mark distance
+// from where the stretch maps it, and a tone burst's envelope moves with it.
+// A tone repeats every period, far more often than its marks lie: a cut
+// nearer the read position that continues the grain before it as well as the
+// mark does plays the same waveform in better time. Where nothing near
+// repeats (noise, or a voice whose marks lie at its period), the mark stays.
+// Where marks repeat, a voice's upper partials can look as periodic over a
+// grain at one partial's period as at the voice's own, and cuts moved there
+// would blur the weaker partials: there the marks stay.
+CCutRules::Cut CCutRules::choose(const GrainCursor& c, int index, int m, int period) const
+{
+    Cut cut{m, false, scanOnsets(index)};
+    cut.consulted = std::max(cut.consulted, anchorWindow(c, m, period));
+    const int anchored = transientAnchor(c, m, period);
+    if (anchored != m)
+        cut.at = anchored;
+    else if (m_settings.policy.cut == CutRule::AnchorAndAlign)
+    {
+        const Alignment a = alignment(c, m, period);
+        cut.at = alignedCut(a, m, period, &cut.free);
+        if (std::abs(a.target - m) > kAlignSlack && a.length >= kMinAlignLength && a.previous >= 0 &&
+            a.first - 1 - a.length >= 0)
+            cut.consulted = std::max({cut.consulted, a.previous + a.length, a.last + 1 + period});
+    }
+    return cut;
+}
+
+// Cut anywhere, a grain holds input up to a read step and a mark distance
+// from its mark. A mark's onset measures the input since the mark before it.
+int CCutRules::scanOnsets(int index) const
+{
+    const int span = static_cast<int>(std::min(std::ceil(m_settings.readIncrement), static_cast<float>(kMaxGrain))) + 1;
+    const int first = std::max(1, index - span);
+    const int last = std::min(m_marks.getCount() - 1, index + span + 1);
+    int consulted = 0;
+    m_onsetCount = 0;
+    for (int i = first; i <= last; ++i)
+    {
+        if (!(m_marks.getOnset(i) > m_settings.onsetThreshold))
+            continue;
+        const int begin = m_held.index(m_marks.getPosition(i - 1));
+        const int end = m_held.index(m_marks.getPosition(i));
+        const int t = transientOnset(begin, end);
+        m_onsets[m_onsetCount++] = Onset{t, begin, end, peakLevel(t, end)};
+        consulted = std::max(consulted, end);
+    }
+    return consulted;
+}
+
+// Where the stretch maps input index t.
+int CCutRules::anchoredCut(const GrainCursor& c, int t) const
+{
+    const double read = c.readPosition + m_held.fill - m_held.end;
+    return t - static_cast<int>(std::floor((t - read) * m_settings.stretchFactor + 0.5));
+}
+
+// Wherever in its segment an onset lies, the grain it would move and the
+// level about that grain lie within the input returned.
+int CCutRules::anchorWindow(const GrainCursor& c, int m, int period) const
+{
+    int window = 0;
+    for (int k = 0; k < m_onsetCount; ++k)
+    {
+        const int latest = std::max({m, anchoredCut(c, m_onsets[k].begin), anchoredCut(c, m_onsets[k].end - 1)});
+        window = std::max(window, latest + period);
+    }
+    return window;
+}
+
+int CCutRules::transientAnchor(const GrainCursor& c, int m, int period) const
+{
+    const auto holds = [&c, period](int cut, int t) { return t >= cut - c.grainLength && t < cut + period; };
+    for (int k = 0; k < m_onsetCount; ++k)
+    {
+        const Onset& onset = m_onsets[k];
+        if (onset.t < 0)
+            continue;
+        const int cut = anchoredCut(c, onset.t);
+        if (!holds(m, onset.t) && !holds(cut, onset.t))
+            continue;
+        // Moving a grain for a faint onset would move the louder rest of it out of time.
+        const float rest = peakLevel(std::min(m, cut) - c.grainLength, std::max(m, cut) + period);
+        if (onset.level < kDominance * rest)
+            continue;
+        // Within the held input, and no further back than the longest grain.
+        return std::clamp(cut, std::max(0, m - m_settings.longestGrain()), std::max(m, m_held.fill - period));
+    }
+    return m;
+}
+
+CCutRules::Alignment CCutRules::alignment(const GrainCursor& c, int m, int period) const
+{
+    Alignment a{};
+    a.length = std::min(c.grainLength, m_settings.longestGrain());
+    a.previous = m_held.index(c.cutPosition);
+    const double read = m_selection.lagged(c.readPosition + m_held.fill - m_held.end, a.length);
+    a.target = m + static_cast<int>(std::floor(read - m + 0.5));
+    const int reach = std::clamp(period / kAlignReachShare, 1, kMaxAlignReach);
+    a.first = a.target - reach;
+    a.last = a.target + reach;
+    return a;
+}
+
+int CCutRules::alignedCut(const Alignment& a, int m, int period, bool* free) const
+{
+    if (std::abs(a.target - m) <= kAlignSlack || a.length < kMinAlignLength || a.previous < 0 ||
+        a.previous + a.length > m_held.fill || a.first - 1 - a.length < 0 || a.last + 1 + period > m_held.fill)
+        return m;
+    const Overlap own{dot(a.previous, m - a.length, a.length), dot(a.previous, a.previous, a.length),
+                      dot(m - a.length, m - a.length, a.length)};
+    // After a grain too faint to continue, the cut has nothing to match.
+    const bool faint = own.previous < kFaintShare * (own.next + dot(m, m, period));
+    bool repeats = faint;
+    const int cut = faint ? a.target : matchingCut(a, m, own, &repeats);
+    // Grains about a sharp onset stay at their marks or where its own cut puts them.
+    if (cut == m || holdsOnset(std::min(m, cut) - a.length, std::max(m, cut) + period))
+        return m;
+    *free = repeats;
+    return cut;
+}
+
+// The nearest period of a tone within first .. last: a peak of the
+// continuity nearly as high as the mark's own, and high in itself. Several
+// such peaks: the input repeats within the grain.
+int CCutRules::matchingCut(const Alignment& a, int m, const Overlap& own, bool* repeats) const
+{
+    const int length = a.length;
+    const int first = a.first;
+    double scores[2 * kMaxAlignReach + 3];
+    double energy = dot(first - 1 - length, first - 1 - length, length);
+    for (int cut = first - 1; cut <= a.last + 1; ++cut)
+    {
+        scores[cut - first + 1] = Overlap{dot(a.previous, cut - length, length), own.previous, energy}.continuity();
+        energy = std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
+    }
+    const double needed = std::max(kAlignedContinuity, own.continuity() - kAlignMargin);
+    const auto qualifies = [&scores, first, needed](int cut) {
+        const double score = scores[cut - first + 1];
+        return score >= needed && score >= scores[cut - first] && score >= scores[cut - first + 2];
+    };
+    int peaks = 0;
+    int nearest = m;
+    for (int cut = first; cut <= a.last; ++cut)
+    {
+        if (!qualifies(cut))
+            continue;
+        ++peaks;
+        if (std::abs(cut - a.target) < std::abs(nearest - a.target))
+            nearest = cut;
+    }
+    *repeats = peaks > 1;
+    return std::abs(nearest - m) > kAlignSlack ? nearest : m;
+}
+
+// A sharp onset that dominates the input indices begin .. end lies within
+// them: in the segment of a mark that flags one, or past the last mark, whose
+// segment is not closed yet.
+bool CCutRules::holdsOnset(int begin, int end) const
+{
+    const float rest = peakLevel(begin, end);
+    const auto dominant = [begin, end, rest](int t, float level) {
+        return t >= begin && t < end && !(level < kDominance * rest);
+    };
+    for (int k = 0; k < m_onsetCount; ++k)
+        if (dominant(m_onsets[k].t, m_onsets[k].level))
+            return true;
+    const int open = m_held.index(m_marks.getLastPosition());
+    if (end <= open)
+        return false;
+    const int t = transientOnset(open, end);
+    return dominant(t, peakLevel(t, end));
+}
+
+double CCutRules::dot(int a, int b, int length) const
+{
+    double sum = 0.0;
+    for (int c = 0; c < m_input.channels(); ++c)
+    {
+        float value = 0.0f;
+        vnlfFunctionTable.vnlfDotProduct(m_input[c] + a, m_input[c] + b, &value, length);
+        sum += value;
+    }
+    return sum;
+}
+
+double CCutRules::squareSum(int n) const
+{
+    double sum = 0.0;
+    for (int c = 0; c < m_input.channels(); ++c)
+        sum += static_cast<double>(m_input[c][n]) * m_input[c][n];
+    return sum;
+}
+
+float CCutRules::inputLevel(int n) const
+{
+    float sum = 0.0f;
+    for (int c = 0; c < m_input.channels(); ++c)
+        sum += std::fabs(m_input[c][n]);
+    return sum;
+}
+
+float CCutRules::peakLevel(int begin, int end) const
+{
+    float peak = 0.0f;
+    for (int n = std::max(begin, 0); n < std::min(end, m_held.fill); ++n)
+        peak = std::max(peak, inputLevel(n));
+    return peak;
+}
+
+// The first sample at half the segment's peak, when the level a sixteenth of
+// the segment before it lay well below: a slow swell has no single place in time.
+int CCutRules::transientOnset(int begin, int end) const
+{
+    const float peak = peakLevel(begin, end);
+    if (!(peak > 0.0f))
+        return -1;
+    int t = std::max(begin, 0);
+    while (inputLevel(t) < kOnsetLevel * peak)
+        ++t;
+    const int length = end - begin;
+    return peakLevel(t - length / 4, t - length / 16) < kRiseLevel * peak ? t : -1;
+}
+
+} // namespace PSOLASynthForLumoraPro
