@@ -412,7 +412,7 @@ int ClumoraProDirect::stretchBlock()
         m_synthesis->setStretchFactor(m_product);
         m_stream.synthStretch = m_product;
     }
-    m_resampleRatio = m_timeLine.ratio(m_pitch);
+    m_resampleRatio = m_pitch == 1.0f && m_product == 1.0f ? unisonRatio() : m_timeLine.ratio(m_pitch);
     m_timeLine.advance(frames, m_pitch, m_resampleRatio);
 
     m_blockFrames = frames;
@@ -432,6 +432,24 @@ int ClumoraProDirect::stretchBlock()
         return -1;
     }
     return 0;
+}
+
+// Unshifted, the output of a fresh start is the input delayed by exactly the
+// latency. Whatever a shift left behind, the output is steered back onto that
+// alignment, measured where it is exact: the input position of the next
+// output (the core's position less what the resampler holds beyond it)
+// against the frames produced. What is left once the ratio can no longer
+// express it, a small fraction of a frame, is taken in one step onto the
+// whole frame a fresh start's resampler reads at.
+float ClumoraProDirect::unisonRatio()
+{
+    const std::int64_t aligned = m_core->getPosition() - m_outputFrames + getLatency();
+    const double error = static_cast<double>(aligned) - m_resampler->heldFrames();
+    const double span = std::max(2.0 * m_frameSize, 1.5 * std::fabs(error));
+    const float ratio = static_cast<float>((span - error) / span);
+    if (ratio == 1.0f)
+        m_resampler->setHeldFrames(static_cast<double>(aligned));
+    return ratio;
 }
 
 int ClumoraProDirect::stretchLeadIn()
@@ -479,6 +497,7 @@ int ClumoraProDirect::synthesisStep()
     m_stream.analysedFrames = 0;
     m_stream.coreFedFrames = 0;
     m_producedFrames += produced;
+    m_outputFrames += produced;
     m_timeLine.settle(produced, m_blockFrames, m_resampleRatio);
     return m_producedFrames == 0 ? -1 : 0;
 }
@@ -703,6 +722,7 @@ void ClumoraProDirect::reset()
     m_stream = Stream(m_frameSize, m_leadTailCapacity);
     m_resampleRatio = 1.0f;
     m_timeLine.reset();
+    m_outputFrames = 0;
     m_timingPitch = 1.0f;
 }
 

@@ -6,6 +6,8 @@
 #include "foundation/CTArray.h"
 #include "foundation/CTBuffer.h"
 
+#include <cstdint>
+
 class CFFTSplit;
 class CLumoraMC;
 class CPitchMarksIf;
@@ -109,6 +111,7 @@ private:
     void trimMarks();
     int stretchStep();
     int stretchBlock();
+    float unisonRatio();
     int stretchLeadIn();
     int synthesisStep();
     int synthesise();
@@ -197,6 +200,8 @@ private:
     CTimeLineSteering m_timeLine;
     // The pitch at which the time line last started afresh: kept timing holds its delay.
     float m_timingPitch = 1.0f;
+    // Frames produced since the stream started.
+    std::int64_t m_outputFrames = 0;
 
     CTArray<float> m_interleavedBlock;
     // Frame 0 of the interleaved block, half a frame into it.

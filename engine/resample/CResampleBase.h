@@ -35,6 +35,11 @@ public:
     int maxFrames() const { return m_maxFrames; }
     int reach() const { return m_reach; }
     int lastOutputCount() const { return m_outputCount; }
+    // Input frames stored from the position of the next output on.
+    double heldFrames() const { return m_writePos - m_time; }
+    // Places the next output that many frames before the end of the stored
+    // input: the last fraction of a time-line correction, too small to be heard.
+    void setHeldFrames(double frames) { m_time = m_writePos - frames; }
 
 protected:
     CResampleBase(int quality, int maxFrames, int channels, int sampleBytes);
