@@ -26,6 +26,9 @@ constexpr float kEnergyFloor = 1.0e-24f;
 // cancel. A merely rising envelope, or an event entering the window's slope,
 // keeps propagating.
 constexpr float kResetChange = 100.0f;
+// Largest change of an unstretched peak's phase offset per frame: the eight
+// overlapping frames then spread over less than a quarter turn.
+constexpr float kPhaseReturnStep = kPi / 32.0f;
 
 // 2^floor(log2(n + 1)) as the single-precision logarithm gives it.
 int powerOfTwoBelow(int n)
@@ -397,6 +400,8 @@ void CPhaseVocoderCore::lockReferencePeaks()
         if (m_restart[j] == FrameGuidance::Restart::none)
         {
             peakPhase = wrapPhase(ratio * m_advance[k] + synthesisPhase[k] + spanCorrection(k));
+            if (m_guidance.drawsToAnalysisPhases)
+                peakPhase = towardAnalysisPhase(k, peakPhase);
         }
         else
         {
@@ -406,6 +411,17 @@ void CPhaseVocoderCore::lockReferencePeaks()
         m_rotation[k] = peakPhase - m_phase[k];
         setTurn(k, m_rotation[k]);
     }
+}
+
+// Unstretched, a propagated phase keeps whatever offset from the analysis
+// phase earlier stretches left it, and the output is a phase-shifted copy of
+// the input. The offset is taken back a little each frame, little enough that
+// the overlapping frames stay coherent, until the frames are the analysis
+// frames again, as from a fresh start.
+float CPhaseVocoderCore::towardAnalysisPhase(int bin, float propagated) const
+{
+    const float offset = wrapPhase(propagated - m_phase[bin]);
+    return m_phase[bin] + (offset - std::clamp(offset, -kPhaseReturnStep, kPhaseReturnStep));
 }
 
 // A frame only partly filled by a note measures its partials' phases with a

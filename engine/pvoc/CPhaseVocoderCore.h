@@ -106,6 +106,7 @@ private:
     float regionChange(int j, const float* compare) const;
     bool measuresDc(int bin) const;
     void lockReferencePeaks();
+    float towardAnalysisPhase(int bin, float propagated) const;
     float spanCorrection(int bin) const;
     double binOffset(int bin) const;
     void followReference(int c);

@@ -32,6 +32,7 @@ FrameGuidance CPhaseVocoderGuide::guide(const float* window, const float* frame,
     guidance.peaksByMagnitude = guidance.partlyFilled && frequencyPeaks > kImpulsePeaks;
     guidance.correctsSpanBias = m_spanBias.truncated() || m_previousSpanBias.truncated();
     guidance.propagationRatio = propagationRatio(inputHop);
+    guidance.drawsToAnalysisPhases = guidance.propagationRatio == 1.0f;
     guidance.comparison = comparison(guidance.propagationRatio, fftSize, inputHop);
     m_lastRatio = ratio;
     m_lastInputHop = inputHop;

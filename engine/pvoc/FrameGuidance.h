@@ -50,4 +50,7 @@ struct FrameGuidance
     Comparison comparison = Comparison::frameBeforeLast;
     // The ratio the peaks' phases advance by from the last frame.
     float propagationRatio = 1.0f;
+    // Unstretched since the last frame: the offsets that earlier stretches
+    // left between the propagated and the analysis phases are drawn back.
+    bool drawsToAnalysisPhases = false;
 };
