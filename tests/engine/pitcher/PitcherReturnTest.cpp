@@ -102,12 +102,12 @@ float semitones(int n)
     return std::pow(2.0f, static_cast<float>(n) / 12.0f);
 }
 
-// From a frame on, a pitch shift in semitones; with the formants kept or moved.
+// From a frame on, a pitch shift in semitones and a formant factor.
 struct Setting
 {
     int from;
     int semitones;
-    bool formantsKept;
+    float formant;
 };
 
 // Streams the channels through one pitcher in 512-frame blocks, each block
@@ -125,9 +125,8 @@ std::vector<std::vector<float>> render(std::vector<std::vector<float>> signal, i
         for (const Setting& s : settings)
             if (s.from <= start)
             {
-                const float pitch = semitones(s.semitones);
-                pitcher->setPitchFactor(pitch);
-                pitcher->setFormantFactor(s.formantsKept ? pitch : 1.0f);
+                pitcher->setPitchFactor(semitones(s.semitones));
+                pitcher->setFormantFactor(s.formant);
             }
         for (std::size_t c = 0; c < signal.size(); ++c)
             channels[c] = signal[c].data() + start;
@@ -181,7 +180,8 @@ void expectAsFromAFreshStart(const std::vector<float>& out, const std::vector<fl
 // start at 0 semitones gives for the same input, with the same delay: neither
 // the phases the vocoder gathered while shifted nor the few frames of drift
 // of the time line stay behind. Shifts from the start of the stream or after
-// half a second at 0 semitones, with the formants kept or moved along.
+// half a second at 0 semitones, with the formants kept or moved along; the
+// voice keeps its formants moved up by a factor of 1.25 throughout.
 TEST(PitcherReturn, BackAtZeroSemitonesTheOutputIsAFreshStarts)
 {
     const Material materials[] = {Material::noise, Material::tones, Material::bursts, Material::voice};
@@ -189,7 +189,8 @@ TEST(PitcherReturn, BackAtZeroSemitonesTheOutputIsAFreshStarts)
         for (const Material m : materials)
         {
             const std::vector<float> in = material(m, rate, 4 * rate);
-            const std::vector<float> fresh = render({in}, rate, {})[0];
+            const float formant = m == Material::voice ? 1.25f : 1.0f;
+            const std::vector<float> fresh = render({in}, rate, {{0, 0, formant}})[0];
             int variant = static_cast<int>(m);
             for (const int shift : {-12, -7, -5, -1, 1, 5, 7, 12})
             {
@@ -197,7 +198,8 @@ TEST(PitcherReturn, BackAtZeroSemitonesTheOutputIsAFreshStarts)
                 const int from = (variant / 2) % 2 == 0 ? 0 : rate / 2;
                 ++variant;
                 const int back = 2 * rate;
-                const std::vector<float> out = render({in}, rate, {{from, shift, kept}, {back, 0, false}})[0];
+                const std::vector<float> out =
+                    render({in}, rate, {{from, shift, kept ? semitones(shift) : formant}, {back, 0, formant}})[0];
                 SCOPED_TRACE(testing::Message() << nameOf(m) << " at " << rate << " Hz, back from " << shift
                                                 << " semitones" << (kept ? " with the formants kept" : "")
                                                 << (from == 0 ? ", shifted from the start" : ""));
@@ -217,7 +219,8 @@ TEST(PitcherReturn, EveryPassAtZeroSemitonesOfASessionIsAFreshStarts)
     add(left, bursts(rate, 5 * pass));
     const std::vector<std::vector<float>> in = {left, SignalGenerator::uniformNoise(5 * pass, 3, 0.3f)};
     const auto fresh = render(in, rate, {});
-    const auto out = render(in, rate, {{pass, 7, true}, {2 * pass, 0, false}, {3 * pass, -5, false}, {4 * pass, 0, false}});
+    const auto out =
+        render(in, rate, {{pass, 7, semitones(7)}, {2 * pass, 0, 1.0f}, {3 * pass, -5, 1.0f}, {4 * pass, 0, 1.0f}});
     for (std::size_t c = 0; c < in.size(); ++c)
         for (const int from : {2 * pass, 4 * pass})
         {
