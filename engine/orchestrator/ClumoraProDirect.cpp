@@ -412,7 +412,8 @@ int ClumoraProDirect::stretchBlock()
         m_synthesis->setStretchFactor(m_product);
         m_stream.synthStretch = m_product;
     }
-    m_resampleRatio = m_pitch == 1.0f && m_product == 1.0f ? unisonRatio() : m_timeLine.ratio(m_pitch);
+    const bool unison = m_pitch == 1.0f && m_product == 1.0f && m_core->ratioApplied();
+    m_resampleRatio = unison ? unisonRatio() : m_timeLine.ratio(m_pitch);
     m_timeLine.advance(frames, m_pitch, m_resampleRatio);
 
     m_blockFrames = frames;
@@ -438,9 +439,10 @@ int ClumoraProDirect::stretchBlock()
 // latency. Whatever a shift left behind, the output is steered back onto that
 // alignment, measured where it is exact: the input position of the next
 // output (the core's position less what the resampler holds beyond it)
-// against the frames produced. What is left once the ratio can no longer
-// express it, a small fraction of a frame, is taken in one step onto the
-// whole frame a fresh start's resampler reads at.
+// against the frames produced. The core's position follows a change of ratio
+// only from its next hop on; until then the kept timing steers. What is left
+// once the ratio can no longer express it, a small fraction of a frame, is
+// taken in one step onto the whole frame a fresh start's resampler reads at.
 float ClumoraProDirect::unisonRatio()
 {
     const std::int64_t aligned = m_core->getPosition() - m_outputFrames + getLatency();

@@ -58,6 +58,8 @@ public:
     void setPositionOffset(double offset) { m_positionOffset = offset; }
     // The orchestrator keeps the resampling idle after its factor changes.
     void clearForceResample() { m_forceResample = 0; }
+    // The stream runs at the ratio of the last factor change, and its position follows it.
+    bool ratioApplied() const { return m_inverseRatio == m_appliedInverseRatio; }
 
 private:
     // The output hop steps around `mean` (input hop x the product) so that
