@@ -412,7 +412,7 @@ int ClumoraProDirect::stretchBlock()
         m_synthesis->setStretchFactor(m_product);
         m_stream.synthStretch = m_product;
     }
-    const bool unison = m_pitch == 1.0f && m_product == 1.0f && m_core->ratioApplied();
+    const bool unison = m_stream.latencyAligned && m_pitch == 1.0f && m_product == 1.0f && m_core->ratioApplied();
     m_resampleRatio = unison ? unisonRatio() : m_timeLine.ratio(m_pitch);
     m_timeLine.advance(frames, m_pitch, m_resampleRatio);
 
@@ -535,6 +535,7 @@ int ClumoraProDirect::processFirstBlock(float** in, int frames, float** out)
     m_core->setReadOffset(0);
     m_core->setPositionOffset(-2.0 * m_frameSize);
     m_stream.highBandLead = 2 * m_frameSize;
+    m_stream.latencyAligned = true;
     const int result = runBlock(in, frames, out);
     m_stream.leadInPending = false;
     m_stream.tail = firstBlockTail();

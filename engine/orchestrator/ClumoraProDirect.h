@@ -154,6 +154,10 @@ private:
         bool analysisFlushed = false;
         // From processFirstBlockLeadIn until its crossfade has been applied.
         bool leadInPending = false;
+        // Started by processFirstBlock: unshifted, its output is the input
+        // delayed by exactly the latency, and is steered back there after a
+        // shift. A lead-in starts on a time line of its own.
+        bool latencyAligned = false;
         // The lead-in's crossfade length and its block's counters.
         int leadLength;
         int leadCoreIn = 0;

@@ -2,6 +2,7 @@
 #include "tests/engine/orchestrator/EngineRig.h"
 #include "tests/engine/orchestrator/EngineStream.h"
 #include "tests/support/MixedMaterial.h"
+#include "tests/support/SignalGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,45 @@ TEST(OrchestratorFactors, ALeadInRefusesFactorChangesUntilItsCrossfade)
     }
     EXPECT_GT(produced, 8 * 512);
     EXPECT_EQ(rig.engine->setFactorsKeepStretch(1.0f, &other, false), kStatusOk);
+}
+
+// A lead-in starts the output without delay, and at pitch 1 it stays so: the
+// steering that brings unshifted streams back onto the latency is for streams
+// that started on it.
+TEST(OrchestratorFactors, ALeadInAtPitchOneKeepsItsOutputWithoutDelay)
+{
+    const EngineRig rig(1, 44100.0f);
+    std::vector<float> input = SignalGenerator::uniformNoise(3 * 44100, 5, 0.3f);
+    std::vector<float> output(1 << 17, 0.0f);
+    float* in = input.data();
+    float* out = output.data();
+    const int leadIn = rig.engine->processFirstBlockLeadIn(&in, 8192, &out, 0);
+    std::vector<float> stream(output.begin(), output.begin() + leadIn);
+    std::size_t position = 8192;
+    while (stream.size() < 88200)
+    {
+        const int frames = rig.engine->getFramesNeeded();
+        std::copy_n(input.begin() + static_cast<long>(position), frames, output.begin());
+        position += static_cast<std::size_t>(frames);
+        ASSERT_EQ(rig.engine->pushInput(&out, frames), kStatusOk);
+        const int steps = rig.engine->getNumSteps();
+        for (int step = 0; step < steps; ++step)
+            rig.engine->processStep();
+        const int produced = rig.engine->pullOutput(&out);
+        stream.insert(stream.end(), output.begin(), output.begin() + produced);
+    }
+    // The lag at which the output's last 8000 frames match the input best.
+    const auto matchAt = [&](int lag) {
+        double product = 0.0;
+        for (std::size_t i = stream.size() - 8000; i < stream.size(); ++i)
+            product += static_cast<double>(stream[i]) * input[i - static_cast<std::size_t>(lag)];
+        return product;
+    };
+    int best = 0;
+    for (int lag = 1; lag <= 3 * rig.engine->getLatency() / 2; ++lag)
+        if (matchAt(lag) > matchAt(best))
+            best = lag;
+    EXPECT_EQ(best, 0);
 }
 
 TEST(OrchestratorFactors, APushOfTheWrongSizeStartsNoBlock)
