@@ -1,0 +1,97 @@
+#include "Hits.h"
+#include "PitcherRun.h"
+#include "tests/support/MixedMaterial.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr int kRate = 44100;
+
+float semitones(int n)
+{
+    return std::pow(2.0f, static_cast<float>(n) / 12.0f);
+}
+
+struct Pitcher
+{
+    Pitcher(int channels, int n, bool formantsKept)
+    {
+        EXPECT_EQ(createRTPitcher(&pitcher, kRate, channels), kStatusOk);
+        pitcher->setPitchFactor(semitones(n));
+        pitcher->setFormantFactor(formantsKept ? semitones(n) : 1.0f);
+    }
+    ~Pitcher() { destroyObject(&pitcher); }
+    CLumoraRTPitcher* pitcher = nullptr;
+};
+
+double milliseconds(double frames)
+{
+    return 1000.0 * frames / kRate;
+}
+
+// Eight hits of each kind out of silence, shifted up and down with the
+// formants kept and moved: on average each rises within 5 ms and leaks less
+// than -31 dB into the 30 ms before it, and none starts more than 3 ms before
+// its input does (all less the latency).
+TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
+{
+    for (const bool formantsKept : {true, false})
+        for (const int n : {7, -5, 3, 12})
+            for (const Hits::Kind kind : {Hits::Kind::Thump, Hits::Kind::Noise, Hits::Kind::Pluck, Hits::Kind::Click})
+            {
+                Pitcher p(1, n, formantsKept);
+                const int latency = p.pitcher->getLatency();
+                const Hits::Train hits = Hits::train(kind, kRate, 8, latency + kRate / 2);
+                const std::vector<float> out = runPitcher(*p.pitcher, {hits.signal}, {512})[0];
+                double rise = 0.0;
+                double preEcho = 0.0;
+                double early = -1e9;
+                for (const int onset : hits.onsets)
+                {
+                    const Hits::Attack in = Hits::attack(hits.signal, onset, kRate);
+                    const Hits::Attack shifted = Hits::attack(out, onset + latency, kRate);
+                    rise += shifted.rise / static_cast<double>(hits.onsets.size());
+                    preEcho += shifted.preEcho / static_cast<double>(hits.onsets.size());
+                    early = std::max(early, in.start - shifted.start);
+                }
+                SCOPED_TRACE(testing::Message() << Hits::name(kind) << " by " << n << " semitones, formants "
+                                                << (formantsKept ? "kept" : "moved"));
+                EXPECT_LE(milliseconds(rise), 5.0);
+                EXPECT_LE(preEcho, -31.0);
+                EXPECT_LE(milliseconds(early), 3.0);
+            }
+}
+
+// A host that does not negotiate stereo hands a stereo track over as eight
+// buffers, six of them silent: the pair comes out as it does on its own.
+TEST(PitcherAttacks, AStereoPairAmongSilentChannelsComesOutAsThePairAlone)
+{
+    const int frames = 4 * kRate;
+    const std::vector<float> left = MixedMaterial::make(frames, kRate, 3);
+    std::vector<float> right = MixedMaterial::make(frames, kRate, 4);
+    for (int i = 0; i < frames; ++i)
+        right[static_cast<std::size_t>(i)] = 0.5f * right[static_cast<std::size_t>(i)] + 0.5f * left[static_cast<std::size_t>((i + 3000) % frames)];
+    for (const bool formantsKept : {true, false})
+        for (const int n : {7, -5})
+        {
+            Pitcher pair(2, n, formantsKept);
+            Pitcher eight(8, n, formantsKept);
+            const auto alone = runPitcher(*pair.pitcher, {left, right}, {512});
+            std::vector<std::vector<float>> channels(8, std::vector<float>(left.size(), 0.0f));
+            channels[0] = left;
+            channels[1] = right;
+            const auto among = runPitcher(*eight.pitcher, channels, {512});
+            for (std::size_t c = 0; c < 2; ++c)
+            {
+                float worst = 0.0f;
+                for (std::size_t i = 0; i < left.size(); ++i)
+                    worst = std::max(worst, std::fabs(alone[c][i] - among[c][i]));
+                EXPECT_LE(worst, 1e-5f) << "channel " << c << " by " << n << " semitones, formants "
+                                        << (formantsKept ? "kept" : "moved");
+            }
+        }
+}
+} // namespace
