@@ -28,6 +28,7 @@ constexpr float kMidLeft = 0.6f;
 constexpr float kMidRight = 0.4f;
 constexpr float kLeftFromMidSide = 1.2f;
 constexpr float kRightFromMidSide = 0.8f;
+constexpr float kFurtherChannelWeight = 0.5f;
 constexpr float kLog2OfE = 1.442695f;
 
 int fftSizeForRate(float sampleRate)
@@ -68,8 +69,7 @@ CLumoraMC::CLumoraMC(int outputFrames, int channels, float sampleRate, int mode)
       m_outputHop(m_inputHop & ~1), m_inStep(m_inputHop), m_outStep(m_outputHop), m_meanOutputHop(m_outputHop),
       m_fftSize(fftSizeForRate(sampleRate)),
       m_timeLine(static_cast<float>(m_fftSize / 2), 1.25), m_cutoffBin(m_fftSize / 2),
-      m_halfHopMode(mode == kHalfHopMode ? 1 : 0),
-      m_meanWeight(m_channels <= 1 ? 1.0f : 1.0f / static_cast<float>(m_channels - 1))
+      m_halfHopMode(mode == kHalfHopMode ? 1 : 0)
 {
 }
 
@@ -362,15 +362,23 @@ void CLumoraMC::appendInput(const float* const* in, int frames)
         for (int c = 0; c < m_callerChannels; ++c)
             copyFloats(m_input[c + first] + at, in[c], count);
         if (first == 1)
-        {
-            float* mean = m_input[0] + at;
-            copyFloats(mean, in[0], count);
-            for (int c = 1; c < m_callerChannels; ++c)
-                vnlfFunctionTable.vnlfAdd(mean, in[c], count);
-            vnlfFunctionTable.vnlfMulScalar(mean, m_meanWeight, count);
-        }
+            mixReference(in, at, count);
     }
     m_inputFill += count;
+}
+
+// The first pair enters the reference as the stereo mid does, every further
+// channel at half weight: a pair handed over among silent channels leads the
+// phases exactly as it does alone, whatever the count, and no weight falls
+// with the count to move the levels the core compares.
+void CLumoraMC::mixReference(const float* const* in, int at, int count)
+{
+    float* reference = m_input[0] + at;
+    for (int i = 0; i < count; ++i)
+        reference[i] = kMidLeft * in[0][i] + kMidRight * in[1][i];
+    for (int c = 2; c < m_callerChannels; ++c)
+        for (int i = 0; i < count; ++i)
+            reference[i] += kFurtherChannelWeight * in[c][i];
 }
 
 void CLumoraMC::handOut(float* const* out, int frames)

@@ -11,7 +11,8 @@ class CFastResample;
 // Time-stretches up to 48 channels by a factor of 0.1 to 10 with the phase
 // vocoder core, one analysis hop at a time. The factor is quantised to the
 // ratio of two integer hops. Internally stereo runs as mid and side (or left
-// and right), three or more channels as their mean followed by the channels;
+// and right), three or more channels as a mix of them (the first pair as the
+// stereo mid) followed by the channels;
 // internal channel 0 carries the peak analysis that every channel shares.
 // A pitch other than 1.0 resamples the output, with a drift correction that
 // keeps it on its nominal time line.
@@ -79,6 +80,7 @@ private:
     void applyHops(Hops hops, float pitch, bool keepTiming);
 
     void appendInput(const float* const* in, int frames);
+    void mixReference(const float* const* in, int at, int count);
     void handOut(float* const* out, int frames);
     void consumeInput(int frames);
     bool hasRoomFor(float stepRatio) const;
@@ -133,5 +135,4 @@ private:
     int m_forceResample = 0;
     CFastResample* m_resampler = nullptr;
     int m_stereoMode = 0;
-    const float m_meanWeight;
 };

@@ -316,7 +316,8 @@ void CPhaseVocoderCore::measureReferencePhases()
     std::swap(m_previousMagnitude, m_magnitude);
     fn.vnlfMagnitude(m_magnitude, m_channel[0].spectrum, m_halfLength);
     // Only the reference keeps the phases above the band for its next frame.
-    measurePhases(0, m_halfLength);
+    vnlfFunctionTable.vnlfPhase(m_phase, m_channel[0].spectrum, m_halfLength);
+    measureEdges(0);
     // Deviation from each bin's centre frequency, wrapped, then added back.
     copyFloats(m_advance, m_phase, m_maxBin);
     fn.vnlfSub(m_advance, m_referencePhase, m_maxBin);
@@ -327,13 +328,11 @@ void CPhaseVocoderCore::measureReferencePhases()
         m_advance[0] = 0.0f;
 }
 
-// Phases of bins 0 to bins - 1, and DC and Nyquist of the channel in hand,
-// which its synthesis reads back.
-void CPhaseVocoderCore::measurePhases(int c, int bins)
+// DC and Nyquist of the channel in hand, which its synthesis reads back.
+void CPhaseVocoderCore::measureEdges(int c)
 {
     const float* spectrum = m_channel[c].spectrum;
     const int g = m_halfLength;
-    vnlfFunctionTable.vnlfPhase(m_phase, spectrum, bins);
     // DC and Nyquist are real: their sign is their phase. NaN counts as negative.
     m_phase[0] = !(spectrum[0] >= 0.0f) ? kPi : 0.0f;
     m_phase[g] = !(spectrum[1] >= 0.0f) ? kPi : 0.0f;
@@ -458,19 +457,16 @@ double CPhaseVocoderCore::binOffset(int bin) const
     return static_cast<double>(kTwoPi) * bins / static_cast<double>(m_fftLength);
 }
 
-// Each peak turns as the reference's did, keeping the channel's phase offset
-// to the reference there.
+// Every other channel turns each region by the very rotation the reference
+// turned it by: the channels keep their phase differences at every bin, and
+// since the rotation is the same linear map for all, any mix of channels
+// comes out as the mix of their outputs (a stereo pair as mid and side, or
+// among silent channels, as it does alone).
 void CPhaseVocoderCore::followReference(int c)
 {
     if (m_channel[c].skipped)
         return;
-    measurePhases(c, m_maxBin);
-    for (int j = 0; j < m_peakCount; ++j)
-    {
-        const int k = m_peaks[j];
-        const float peakPhase = m_phase[k] - m_referencePhase[k] + m_referenceSynthesisPhase[k];
-        setTurn(k, peakPhase - m_phase[k]);
-    }
+    measureEdges(c);
     rotateSpectrum(c);
 }
 

@@ -13,7 +13,7 @@ class CvnlfFFT_If;
 // advances, finds its peaks, is guided for the frame (FrameGuidance), decides
 // per peak whether to restart or propagate, and locks every bin to its peak's
 // rotation; every other channel takes the reference's rotations, which keeps
-// the phase differences between channels at the peaks; last, every channel
+// the phase differences between channels at every bin; last, every channel
 // is resynthesised by overlap-add.
 //
 // The structure and its three index arrays raise std::bad_alloc when the
@@ -44,7 +44,7 @@ public:
     // Band limit: bins from `bin` up are not resynthesised (clamped to 0 .. G).
     void setMaxBin(int bin);
 
-    // The reference channel only leads the others' phases (the added mean of
+    // The reference channel only leads the others' phases (the added mix of
     // three or more channels): its frames are analysed, never resynthesised,
     // and its output is left alone.
     void setReferenceAnalysedOnly(bool on) { m_referenceAnalysedOnly = on; }
@@ -100,7 +100,7 @@ private:
     void transform(int c);
     void leadWithReference();
     void measureReferencePhases();
-    void measurePhases(int c, int bins);
+    void measureEdges(int c);
     void pickPeaksAndGuide();
     void decideRestarts();
     float regionChange(int j, const float* compare) const;
