@@ -1,0 +1,116 @@
+#include "engine/pvoc/COnsetPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int kWindow = 4096;
+constexpr int kHop = 512;
+constexpr int kStart = 6 * kHop + 100;
+
+// Noise at `floor` up to kStart, then at `level` for 100 ms, reached over
+// `rise` samples along a Hann half.
+std::vector<float> event(double floor, double level, int rise)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> noise(-1.0, 1.0);
+    std::vector<float> x(kStart + 4410);
+    for (int i = 0; i < static_cast<int>(x.size()); ++i)
+    {
+        const int t = i - kStart;
+        const double shape = t < 0 ? 0.0 : (t + 1 >= rise ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * (t + 1) / rise));
+        x[static_cast<std::size_t>(i)] = static_cast<float>((floor + (level - floor) * shape) * noise(random));
+    }
+    return x;
+}
+
+struct Placement
+{
+    bool found = false;
+    // Where the onset lies in the input, as the first frame that holds it
+    // finds it, and the frame that restarts on it.
+    int at = -1;
+    int restartFrame = -1;
+    float shift = 0.0f;
+};
+
+Placement place(const std::vector<float>& x, float ratio)
+{
+    COnsetPlacement onsets;
+    EXPECT_TRUE(onsets.allocate(kWindow));
+    Placement placement;
+    for (int frame = 0; (frame + 1) * kHop <= static_cast<int>(x.size()); ++frame)
+    {
+        onsets.push(x.data() + frame * kHop, kHop, frame > 0);
+        const OnsetFrame decision = onsets.frame(ratio, kHop);
+        if (!placement.found && decision.ignoreFrom < decision.ignoreTo)
+        {
+            placement.found = true;
+            placement.at = decision.ignoreFrom + kHop * (frame + 1) - kWindow;
+        }
+        if (decision.restart)
+        {
+            placement.restartFrame = frame;
+            placement.shift = decision.shift;
+        }
+    }
+    return placement;
+}
+
+// A sudden rise is found at its first sample, in noise as out of silence; a
+// fade-in, a rise of a few dB or a faint one just after a loud sound is none.
+TEST(OnsetPlacement, FindsSuddenRisesOnly)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<float> signal;
+        bool onset;
+    } cases[] = {
+        {"hit out of silence", event(0.0, 0.5, 1), true},
+        {"hit out of noise 30 dB down", event(0.016, 0.5, 1), true},
+        {"hit reaching its level within 1 ms", event(0.0, 0.5, 44), true},
+        {"rise of 6 dB", event(0.25, 0.5, 1), false},
+        {"fade-in over 15 ms", event(0.0, 0.5, 660), false},
+        {"faint hit 40 dB under a loud sound that just stopped", [] {
+             std::vector<float> x = event(0.0, 0.005, 1);
+             for (int i = 0; i < kStart - 2000; ++i)
+                 x[static_cast<std::size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+             return x;
+         }(), false},
+    };
+    for (const auto& c : cases)
+    {
+        const Placement placement = place(c.signal, 1.5f);
+        EXPECT_EQ(placement.found, c.onset) << c.what;
+        if (c.onset)
+        {
+            EXPECT_NEAR(placement.at, kStart, 2) << c.what;
+        }
+    }
+}
+
+// The frame that holds the onset within half a hop of its centre restarts on
+// it, moved by the stretch's drift over the onset's distance from the centre;
+// without a stretch nothing moves.
+TEST(OnsetPlacement, RestartsWhereTheOnsetCrossesTheCentre)
+{
+    const std::vector<float> hit = event(0.0, 0.5, 1);
+    // The onset lies 100 samples into hop 6; the window of frame 9 ends 1948
+    // samples after it, so it lies 100 samples after the window's centre.
+    const int frame = 9;
+    const double offset = 100.0;
+    for (const float ratio : {0.75f, 1.5f, 2.0f})
+    {
+        const Placement placement = place(hit, ratio);
+        EXPECT_EQ(placement.restartFrame, frame) << ratio;
+        EXPECT_NEAR(placement.shift, (ratio - 1.0) * offset, 1.0) << ratio;
+    }
+    EXPECT_FALSE(place(hit, 1.0f).found);
+    EXPECT_EQ(place(hit, 1.0f).restartFrame, -1);
+}
+} // namespace
