@@ -26,6 +26,9 @@ constexpr float kEnergyFloor = 1.0e-24f;
 // cancel. A merely rising envelope, or an event entering the window's slope,
 // keeps propagating.
 constexpr float kResetChange = 100.0f;
+// Log-magnitude curvature at a bin that marks a partial's top rather than a
+// ripple of a flat spectrum.
+constexpr double kPartialCurvature = -0.05;
 // Largest change of an unstretched peak's phase offset per frame: the eight
 // overlapping frames then spread over less than a quarter turn.
 constexpr float kPhaseReturnStep = kPi / 32.0f;
@@ -125,11 +128,13 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_phase, g + 1},           {&m_referencePhase, g},              {&m_advance, g},
         {&m_rotation, g},            {&m_rotationCos, g},                 {&m_rotationSin, g},
         {&m_expectedAdvance, g},     {&m_referenceSynthesisPhase, g},     {&m_window, n},
-        {&m_outputGain, n},          {&m_work, m_fftLength}};
+        {&m_outputGain, n},          {&m_work, m_fftLength},              {&m_wholeSpectrum, m_fftLength + 2},
+        {&m_wholePhase, g}};
     for (const auto& [buffer, count] : shared)
         complete = buffer->allocate(count) && complete;
     complete = m_restart.allocate(g) && complete;
     complete = m_overlapEnergy.allocate(n, kSlidingSpans) && complete;
+    complete = m_guide.allocate(n) && complete;
     return complete ? kStatusOk : kStatusOutOfMemory;
 }
 
@@ -214,14 +219,18 @@ void CPhaseVocoderCore::primeOverlapEnergy()
     }
 }
 
-// Adds this frame's analysis and synthesis windows to the energy, takes the
-// reciprocal for the samples that leave, and moves on by the output hop.
+// Adds this frame's analysis and synthesis windows, less the part an onset
+// cuts from it, to the energy, takes the reciprocal for the samples that
+// leave, and moves on by the output hop.
 void CPhaseVocoderCore::advanceOverlapEnergy()
 {
     const auto& fn = vnlfFunctionTable;
     const int n = m_fftSize;
     float* energy = m_overlapEnergy.data();
-    fn.vnlfMulAdd(energy, m_window, m_window, n);
+    const int from = std::clamp(m_guidance.onset.cutFrom, 0, n);
+    const int to = std::clamp(m_guidance.onset.cutTo, from, n);
+    fn.vnlfMulAdd(energy, m_window, m_window, from);
+    fn.vnlfMulAdd(energy + to, m_window + to, m_window + to, n - to);
     for (int i = 0; i < m_outputHop; ++i)
         m_outputGain[i] = energy[i] == 0.0f ? 1.0f : 1.0f / energy[i];
     m_overlapEnergy.advance(m_outputHop);
@@ -230,6 +239,7 @@ void CPhaseVocoderCore::advanceOverlapEnergy()
 
 void CPhaseVocoderCore::processFrame(const float* const* input, float* const* output)
 {
+    m_guidance = m_guide.begin(input[0], m_inputHop, m_ratio);
     analyseChannels(input);
     leadWithReference();
     for (int c = 1; c < m_channels; ++c)
@@ -239,6 +249,7 @@ void CPhaseVocoderCore::processFrame(const float* const* input, float* const* ou
 
 void CPhaseVocoderCore::primeFrame(const float* const* input)
 {
+    m_guide.prime(input[0], m_inputHop);
     for (int c = 0; c < m_channels; ++c)
     {
         if (!skipsHop(c, input[c]))
@@ -271,13 +282,33 @@ void CPhaseVocoderCore::analyseChannels(const float* const* input)
         if (ch.skipped)
             continue;
         takeHop(c, input[c]);
+        if (c == 0 && m_guidance.onset.leavesOut())
+            transformWholeReference();
         transform(c);
     }
 }
 
+// The analysis leaves out the span from an onset on, but the next frame
+// measures its phase advances against the whole of this one.
+void CPhaseVocoderCore::transformWholeReference()
+{
+    windowFrame(0);
+    m_fft->forwardIntoPadded(m_wholeSpectrum, m_work);
+    vnlfFunctionTable.vnlfPhase(m_wholePhase, m_wholeSpectrum, m_halfLength);
+}
+
+void CPhaseVocoderCore::transform(int c)
+{
+    const auto& fn = vnlfFunctionTable;
+    windowFrame(c);
+    zeroFrameSpan(m_guidance.onset.ignoreFrom, m_guidance.onset.ignoreTo);
+    m_fft->forwardIntoPadded(m_channel[c].spectrum, m_work);
+    fn.vnlfMulScalar(m_channel[c].spectrum, 1.0f / static_cast<float>(m_halfLength), m_fftLength);
+}
+
 // Windows the newest N samples with the frame centre moved to index 0, so that
 // a steady sinusoid's phase is measured at the centre.
-void CPhaseVocoderCore::transform(int c)
+void CPhaseVocoderCore::windowFrame(int c)
 {
     const auto& fn = vnlfFunctionTable;
     const int n = m_fftSize;
@@ -290,22 +321,39 @@ void CPhaseVocoderCore::transform(int c)
     fn.vnlfMul(m_work, m_window + half, half);
     copyFloats(tail, frame, half);
     fn.vnlfMul(tail, m_window, half);
-    m_fft->forwardIntoPadded(m_channel[c].spectrum, m_work);
-    fn.vnlfMulScalar(m_channel[c].spectrum, 1.0f / static_cast<float>(m_halfLength), m_fftLength);
+}
+
+// Window samples [from, to) of the frame in the work buffer, whose samples
+// from local index N/2 on start it and those before end it.
+void CPhaseVocoderCore::zeroFrameSpan(int from, int to)
+{
+    const int half = m_fftSize / 2;
+    float* tail = m_work + m_fftLength - half;
+    if (from >= to)
+        return;
+    if (from < half)
+        std::fill(tail + from, tail + std::min(to, half), 0.0f);
+    if (to > half)
+        std::fill(m_work + std::max(from, half) - half, m_work + to - half, 0.0f);
 }
 
 // The reference channel leads the frame: its phase advances, its peaks and
-// the frame's guidance, the restarts, and the rotations every channel takes.
+// the frame's guidance, the restarts, and the rotations every channel takes;
+// an onset's frames turn every bin on its own instead.
 void CPhaseVocoderCore::leadWithReference()
 {
     measureReferencePhases();
     pickPeaksAndGuide();
     decideRestarts();
     lockReferencePeaks();
+    if (m_guidance.onset.restart)
+        restartOnOnset();
+    else if (m_guidance.onset.unlocked)
+        propagateEveryBin();
     keepSynthesisPhases();
     if (!m_referenceAnalysedOnly)
         rotateSpectrum(0);
-    copyFloats(m_referencePhase, m_phase, m_halfLength);
+    copyFloats(m_referencePhase, m_guidance.onset.leavesOut() ? m_wholePhase.data() : m_phase.data(), m_halfLength);
 }
 
 void CPhaseVocoderCore::measureReferencePhases()
@@ -344,8 +392,8 @@ void CPhaseVocoderCore::pickPeaksAndGuide()
 {
     CPhaseVocoderPeaks picker(m_regionPeak, m_peaks, m_peakScratch, m_fftLength);
     const int byFrequency = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
-    m_guidance = m_guide.guide(m_window, m_channel[0].analysisFrame.data(), m_fftSize, m_inputHop, m_ratio,
-                               byFrequency);
+    m_guide.guide(m_guidance, m_window, m_channel[0].analysisFrame.data(), m_fftSize, m_inputHop, m_ratio,
+                  byFrequency);
     m_peakCount = m_guidance.peaksByMagnitude ? picker.pickByMagnitude(m_magnitude, m_maxBin) : byFrequency;
     ++m_frameCount;
 }
@@ -407,9 +455,51 @@ void CPhaseVocoderCore::lockReferencePeaks()
             m_advance[k] = wrapPhase(m_phase[k] - synthesisPhase[k] - m_expectedAdvance[k]) + m_expectedAdvance[k];
             peakPhase = wrapPhase(m_advance[k] + synthesisPhase[k]);
         }
-        m_rotation[k] = peakPhase - m_phase[k];
-        setTurn(k, m_rotation[k]);
+        turnTo(k, peakPhase);
     }
+}
+
+// Every bin is its own peak and takes its analysis phase, delayed by the
+// onset's shift: the frame passes the onset as it came, at its mapped place,
+// and the frames after it propagate from there. The frame before saw none of
+// the onset, so no bin's advance tells its frequency; a partial's top bin,
+// from which its next frame propagates, is delayed at the partial's frequency
+// that the magnitudes around it show, every other bin at its centre's.
+void CPhaseVocoderCore::restartOnOnset()
+{
+    const double shift = static_cast<double>(m_guidance.onset.shift);
+    for (int k = 1; k < m_maxBin; ++k)
+    {
+        const double frequency = static_cast<double>(kTwoPi) * k / m_fftLength + partialOffset(k);
+        turnTo(k, wrapPhase(m_phase[k] - static_cast<float>(std::fmod(frequency * shift, 2.0 * M_PI))));
+    }
+}
+
+// A partial's offset from the centre of its top bin; 0 for any other bin.
+double CPhaseVocoderCore::partialOffset(int bin) const
+{
+    const float centre = m_magnitude[bin];
+    if (!(centre > m_magnitude[bin - 1] && centre > m_magnitude[bin + 1]))
+        return 0.0;
+    const double curvature = std::log(static_cast<double>(m_magnitude[bin - 1]) * m_magnitude[bin + 1]) -
+                             2.0 * std::log(static_cast<double>(centre));
+    return curvature < kPartialCurvature ? binOffset(bin) : 0.0;
+}
+
+// Locked to its regions' peaks, an onset's broadband frame would turn each
+// region as a whole and smear the onset over the window; every bin carries
+// its own phase on instead while the onset crosses the window.
+void CPhaseVocoderCore::propagateEveryBin()
+{
+    const float ratio = m_guidance.propagationRatio;
+    for (int k = 1; k < m_maxBin; ++k)
+        turnTo(k, wrapPhase(ratio * m_advance[k] + m_referenceSynthesisPhase[k] + spanCorrection(k)));
+}
+
+void CPhaseVocoderCore::turnTo(int bin, float peakPhase)
+{
+    m_rotation[bin] = peakPhase - m_phase[bin];
+    setTurn(bin, m_rotation[bin]);
 }
 
 // Unstretched, a propagated phase keeps whatever offset from the analysis
@@ -482,7 +572,7 @@ void CPhaseVocoderCore::keepSynthesisPhases()
 {
     for (int k = 1; k < m_maxBin; ++k)
     {
-        const float phase = m_rotation[m_regionPeak[k]] + m_phase[k];
+        const float phase = m_rotation[regionOf(k)] + m_phase[k];
         m_referenceSynthesisPhase[k] = std::isfinite(phase) ? phase : 0.0f;
     }
 }
@@ -494,7 +584,7 @@ void CPhaseVocoderCore::rotateSpectrum(int c)
     const int g = m_halfLength;
     for (int k = 1; k < m_maxBin; ++k)
     {
-        const int r = m_regionPeak[k];
+        const int r = regionOf(k);
         const float re = spectrum[2 * k];
         const float im = spectrum[2 * k + 1];
         synth[2 * k] = m_rotationCos[r] * re - m_rotationSin[r] * im;
@@ -543,6 +633,7 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     fn.vnlfMulScalar(m_work, 0.5f, m_fftLength);
     fn.vnlfMul(tail, m_window, half);
     fn.vnlfMul(m_work, m_window + half, half);
+    zeroFrameSpan(m_guidance.onset.cutFrom, m_guidance.onset.cutTo);
     fn.vnlfAdd(overlap, tail, half);
     fn.vnlfAdd(overlap + half, m_work, half);
     copyFloats(output, overlap, m_outputHop);

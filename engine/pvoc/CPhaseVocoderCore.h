@@ -14,7 +14,9 @@ class CvnlfFFT_If;
 // per peak whether to restart or propagate, and locks every bin to its peak's
 // rotation; every other channel takes the reference's rotations, which keeps
 // the phase differences between channels at every bin; last, every channel
-// is resynthesised by overlap-add.
+// is resynthesised by overlap-add. Percussive onsets are placed where the
+// stretch maps them (COnsetPlacement) rather than repeated by every frame
+// that holds them.
 //
 // The structure and its three index arrays raise std::bad_alloc when the
 // hooks have no memory; every other buffer reports kStatusOutOfMemory.
@@ -97,7 +99,10 @@ private:
     bool skipsHop(int c, const float* input) const;
     void takeHop(int c, const float* input);
     void analyseChannels(const float* const* input);
+    void transformWholeReference();
     void transform(int c);
+    void windowFrame(int c);
+    void zeroFrameSpan(int from, int to);
     void leadWithReference();
     void measureReferencePhases();
     void measureEdges(int c);
@@ -107,6 +112,13 @@ private:
     bool measuresDc(int bin) const;
     void lockReferencePeaks();
     float towardAnalysisPhase(int bin, float propagated) const;
+    void restartOnOnset();
+    double partialOffset(int bin) const;
+    void propagateEveryBin();
+    void turnTo(int bin, float peakPhase);
+    // The bin whose rotation turns bin k: its region's peak, or in an onset's
+    // frames that turn every bin on its own, the bin itself.
+    int regionOf(int k) const { return m_guidance.onset.turnsEveryBin() ? k : m_regionPeak[k]; }
     float spanCorrection(int bin) const;
     double binOffset(int bin) const;
     void followReference(int c);
@@ -156,6 +168,10 @@ private:
     CTArray<float> m_expectedAdvance;
     CTArray<float> m_window;
     CTArray<float> m_work;
+    // The reference's whole frame, transformed besides the part analysed when
+    // an onset is left out of it, and its phases.
+    CTArray<float> m_wholeSpectrum;
+    CTArray<float> m_wholePhase;
     CvnlfFFT_If* m_fft = nullptr;
 };
 

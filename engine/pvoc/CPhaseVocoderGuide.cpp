@@ -10,9 +10,34 @@ namespace
 constexpr int kImpulsePeaks = 2;
 } // namespace
 
+bool CPhaseVocoderGuide::allocate(int windowLength)
+{
+    return m_onsets.allocate(windowLength);
+}
+
 void CPhaseVocoderGuide::reset()
 {
-    *this = CPhaseVocoderGuide{};
+    m_onsets.reset();
+    m_spanBias = CWindowSpanBias{};
+    m_previousSpanBias = CWindowSpanBias{};
+    m_streamFrames = 0;
+    m_lastRatio = 1.0f;
+    m_lastInputHop = 0;
+}
+
+void CPhaseVocoderGuide::prime(const float* hop, int inputHop)
+{
+    m_onsets.push(hop, inputHop, false);
+}
+
+// The stream's first frame restarts every peak anyway: onsets are looked for
+// from its second on.
+FrameGuidance CPhaseVocoderGuide::begin(const float* hop, int inputHop, float ratio)
+{
+    m_onsets.push(hop, inputHop, m_streamFrames > 0);
+    FrameGuidance guidance;
+    guidance.onset = m_onsets.frame(ratio, inputHop);
+    return guidance;
 }
 
 // A note that fills only part of the window, starting or ending in silence
@@ -22,12 +47,11 @@ void CPhaseVocoderGuide::reset()
 // short note's energy late. Its magnitudes still show where the partials are.
 // An impulse, whose bins all measure their own centres, keeps the single
 // region the frequencies give it.
-FrameGuidance CPhaseVocoderGuide::guide(const float* window, const float* frame, int fftSize, int inputHop, float ratio,
-                                        int frequencyPeaks)
+void CPhaseVocoderGuide::guide(FrameGuidance& guidance, const float* window, const float* frame, int fftSize,
+                               int inputHop, float ratio, int frequencyPeaks)
 {
     measureSpan(window, frame, fftSize);
     m_streamFrames = std::min(m_streamFrames + 1, 3);
-    FrameGuidance guidance;
     guidance.partlyFilled = m_spanBias.truncated();
     guidance.peaksByMagnitude = guidance.partlyFilled && frequencyPeaks > kImpulsePeaks;
     guidance.correctsSpanBias = m_spanBias.truncated() || m_previousSpanBias.truncated();
@@ -36,7 +60,6 @@ FrameGuidance CPhaseVocoderGuide::guide(const float* window, const float* frame,
     guidance.comparison = comparison(guidance.propagationRatio, fftSize, inputHop);
     m_lastRatio = ratio;
     m_lastInputHop = inputHop;
-    return guidance;
 }
 
 double CPhaseVocoderGuide::spanBiasChange(double offset) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/pvoc/COnsetPlacement.h"
 #include "engine/pvoc/CWindowSpanBias.h"
 #include "engine/pvoc/FrameGuidance.h"
 
@@ -8,14 +9,26 @@
 class CPhaseVocoderGuide
 {
 public:
+    // Sizes the onset search for windows of `windowLength` samples; the only
+    // allocation.
+    bool allocate(int windowLength);
+
     // The stream starts afresh.
     void reset();
 
-    // One frame of the reference channel: its analysis window and samples
-    // (`fftSize` each), the hop it read, the stretch ratio in force and the
-    // peaks its frequencies found. Called once per analysed frame.
-    FrameGuidance guide(const float* window, const float* frame, int fftSize, int inputHop, float ratio,
-                        int frequencyPeaks);
+    // A hop of the reference channel that only fills the window.
+    void prime(const float* hop, int inputHop);
+
+    // Starts a frame's guidance from the reference channel's newest hop, at
+    // the stretch ratio in force: where an onset in the window is placed.
+    // Called once per analysed frame, before the analysis.
+    FrameGuidance begin(const float* hop, int inputHop, float ratio);
+
+    // Completes the frame's guidance from the reference channel's analysis:
+    // its window and samples (`fftSize` each), the hop it read, the stretch
+    // ratio in force and the peaks its frequencies found.
+    void guide(FrameGuidance& guidance, const float* window, const float* frame, int fftSize, int inputHop,
+               float ratio, int frequencyPeaks);
 
     // How much the span's phase bias changed since the last frame, radians,
     // for a partial `offset` radians per sample above its bin centre.
@@ -26,6 +39,7 @@ private:
     float propagationRatio(int inputHop) const;
     FrameGuidance::Comparison comparison(float propagationRatio, int fftSize, int inputHop) const;
 
+    COnsetPlacement m_onsets;
     // Which part of the reference's window held signal, this frame and the
     // one before.
     CWindowSpanBias m_spanBias;

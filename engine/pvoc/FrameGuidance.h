@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/pvoc/OnsetFrame.h"
+
 #include <cstdint>
 
-// What the reference channel's analysis decides for one frame of the phase
-// vocoder: made once, after the analysis, and followed by every stage that
-// comes after it.
+// What the reference channel decides for one frame of the phase vocoder: the
+// onset's placement from its input before the analysis, the rest once after
+// it, each followed by every stage that comes after.
 struct FrameGuidance
 {
     // The earlier frame that a peak's region is measured against to decide a
@@ -53,4 +55,7 @@ struct FrameGuidance
     // Unstretched since the last frame: the offsets that earlier stretches
     // left between the propagated and the analysis phases are drawn back.
     bool drawsToAnalysisPhases = false;
+    // A percussive onset in the window: which part the frame analyses and
+    // synthesises, and whether its bins restart on the onset or carry it on.
+    OnsetFrame onset;
 };
