@@ -27,8 +27,8 @@ public:
     // Completes the frame's guidance from the reference channel's analysis:
     // its window and samples (`fftSize` each), the hop it read, the stretch
     // ratio in force and the peaks its frequencies found.
-    void guide(FrameGuidance& guidance, const float* window, const float* frame, int fftSize, int inputHop,
-               float ratio, int frequencyPeaks);
+    void guide(FrameGuidance& guidance, const float* window, const float* frame, int fftSize, int inputHop, float ratio,
+               int frequencyPeaks);
 
     // How much the span's phase bias changed since the last frame, radians,
     // for a partial `offset` radians per sample above its bin centre.
