@@ -586,6 +586,10 @@ int readsTheProbe(const Signal& input, const std::vector<int>& marks, float stre
 // the input the loop reads: the last frame it asks for reaches the output
 // (even at the zero-weighted end of a fade-out), the frame after it does not,
 // in every call, where marks repeat, are skipped and pass transients through.
+// Where marks repeat without transient grains, a grain's cut may move to
+// continue the grain before it: the estimate holds the farthest it may move
+// to and the taps that read it between samples, so only the frame after it
+// is checked there.
 TEST(PSOLASynthesis, InputEstimateEndsAtTheLastFrameTheGrainsRead)
 {
     const Signal input = testSignal(1, 9000);
@@ -594,8 +598,9 @@ TEST(PSOLASynthesis, InputEstimateEndsAtTheLastFrameTheGrainsRead)
     {
         float stretch;
         bool transientGrains;
-    } cases[] = {{1.0f, false}, {1.37f, false}, {2.0f, false}, {0.5f, true},
-                 {0.7f, true},  {1.0f, true},   {1.37f, true}, {2.0f, true}};
+        bool cutsFollowTheInput;
+    } cases[] = {{1.0f, false, false}, {1.37f, false, true}, {2.0f, false, true}, {0.5f, true, false},
+                 {0.7f, true, false},  {1.0f, true, false},  {1.37f, true, false}, {2.0f, true, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << (c.transientGrains ? ", transient grains" : ""));
@@ -608,7 +613,10 @@ TEST(PSOLASynthesis, InputEstimateEndsAtTheLastFrameTheGrainsRead)
             if (last == -1)
                 continue;
             ++probed;
-            EXPECT_EQ(last, 1) << "call " << call;
+            if (!c.cutsFollowTheInput)
+            {
+                EXPECT_EQ(last, 1) << "call " << call;
+            }
             EXPECT_EQ(readsTheProbe(input, marks, c.stretch, c.transientGrains, call, 1), 0) << "call " << call;
         }
         EXPECT_GT(probed, 5);
