@@ -273,16 +273,8 @@ void CCutRules::continueGrain(const GrainCursor& c, int farthest, Cut* cut) cons
     const Continuation own{previous, length, dot(previous, previous, length)};
     if (!(own.energy > 0.0))
         return;
-    // A grain mostly continues about as far off its cut as the one before
-    // did: that is searched first, and all of the reach only when nothing
-    // continues there (which also brings a tone that drifted back to its cut).
     Peak nearest;
-    const bool near = reach > kCloseReach;
-    const int drift = near ? std::clamp(c.continuedOffset, kCloseReach - reach, reach - kCloseReach) : 0;
-    if (!(near && nearestContinuation(own, m, m + drift, kCloseReach, &nearest)) &&
-        !nearestContinuation(own, m, m, reach, &nearest))
-        return;
-    if (holdsOnset(m - reach - length, m + reach + period))
+    if (!continuation(c, own, m, reach, &nearest) || holdsOnset(m - reach - length, m + reach + period))
         return;
     const double exact = nearest.offset + c.cutFraction;
     const int whole = static_cast<int>(std::floor(exact + 0.5));
@@ -290,6 +282,20 @@ void CCutRules::continueGrain(const GrainCursor& c, int farthest, Cut* cut) cons
     cut->continuedOffset = whole;
     // On the reader's steps, so that the next grain continues the fraction this one is read at.
     cut->fraction = std::floor((exact - whole) * CFractionalReader::kSteps + 0.5) / CFractionalReader::kSteps;
+}
+
+// A grain mostly continues about as far off its cut as the one before did:
+// that is searched first, and all of the reach only when nothing continues
+// there (which also brings a tone that drifted back to its cut).
+bool CCutRules::continuation(const GrainCursor& c, const Continuation& k, int m, int reach, Peak* nearest) const
+{
+    if (reach > kCloseReach)
+    {
+        const int drift = std::clamp(c.continuedOffset, kCloseReach - reach, reach - kCloseReach);
+        if (nearestContinuation(k, m, m + drift, kCloseReach, nearest))
+            return true;
+    }
+    return nearestContinuation(k, m, m, reach, nearest);
 }
 
 bool CCutRules::nearestContinuation(const Continuation& k, int m, int centre, int reach, Peak* nearest) const

@@ -100,6 +100,8 @@ private:
         int previous, length;
         double energy;
     };
+    // The continuity peak nearest to input index m within reach of it.
+    bool continuation(const GrainCursor& c, const Continuation& k, int m, int reach, Peak* nearest) const;
     // The continuity peak within reach of input index centre nearest to m
     // among those as high as the highest; false for none.
     bool nearestContinuation(const Continuation& k, int m, int centre, int reach, Peak* nearest) const;
