@@ -17,7 +17,7 @@ bool CFractionalReader::initialise()
     if (!m_table.allocate((kSteps + 1) * kTaps))
         return false;
     for (int step = 0; step <= kSteps; ++step)
-        fillTaps(m_table + step * kTaps, static_cast<double>(step) / kSteps - 0.5);
+        fillTaps(m_table + step * kTaps, static_cast<double>(step) / kSteps);
     return true;
 }
 
@@ -40,14 +40,15 @@ void CFractionalReader::fillTaps(float* taps, double fraction)
         taps[i] = static_cast<float>(values[i] / sum);
 }
 
-void CFractionalReader::read(const float* x, const float* taps, float* dst, int count)
+void CFractionalReader::read(const float* x, const Taps& taps, float* dst, int count)
 {
-    const float* in = x - kWing + 1;
+    const float* in = x + taps.first;
+    const float* weights = taps.weights;
     for (int j = 0; j < count; ++j)
     {
         float sum = 0.0f;
         for (int i = 0; i < kTaps; ++i)
-            sum += taps[i] * in[j + i];
+            sum += weights[i] * in[j + i];
         dst[j] = sum;
     }
 }

@@ -11,25 +11,38 @@ namespace PSOLASynthForLumoraPro
 class CFractionalReader
 {
 public:
-    // Taps on either side of the sample read.
+    // Taps on either side of the point read.
     static constexpr int kWing = 6;
     static constexpr int kTaps = 2 * kWing;
     static constexpr int kSteps = 512;
 
+    // The weights of the kTaps input samples nearest a point, from the
+    // sample first inputs off the one the point lies past.
+    struct Taps
+    {
+        const float* weights;
+        int first;
+
+        int last() const { return first + kTaps - 1; }
+    };
+
     bool initialise();
     // The taps that read fraction (-0.5 .. 0.5, on the steps) samples later.
-    const float* taps(double fraction) const
+    Taps taps(double fraction) const
     {
-        return m_table + static_cast<int>((fraction + 0.5) * kSteps + 0.5) * kTaps;
+        // A point before its sample lies past the one before that.
+        const bool before = fraction < 0.0;
+        const double past = before ? fraction + 1.0 : fraction;
+        return {m_table + static_cast<int>(past * kSteps + 0.5) * kTaps, before ? -kWing : 1 - kWing};
     }
     // dst[j] = the input at x + j read through taps, for j below count; reads
-    // x - kWing + 1 up to x + count + kWing - 1.
-    static void read(const float* x, const float* taps, float* dst, int count);
+    // x + taps.first up to x + count + taps.first + kTaps - 2.
+    static void read(const float* x, const Taps& taps, float* dst, int count);
 
 private:
     static void fillTaps(float* taps, double fraction);
 
-    // Per step of the fraction from -0.5 to 0.5.
+    // Per step of the fraction from 0 to 1.
     CTArray<float> m_table;
 };
 

@@ -78,7 +78,7 @@ int CGrainRenderer::inputReach(const GrainCursor& c, const Grain& g) const
     if (!g.transient())
     {
         if (plain())
-            return g.cut + plainFadeOut(g.period) + (g.fraction != 0.0 ? CFractionalReader::kWing : 0);
+            return g.cut + plainFadeOut(g.period) + (g.fraction != 0.0 ? m_fractionalReader.taps(g.fraction).last() : 0);
         const int fadeIn = interpolatedFadeIn(c, g);
         const int fadeBase = g.cut - static_cast<int>(std::floor(static_cast<float>(fadeIn) * pitch + 0.5f));
         return std::max(interpolatedReach(fadeBase, fadeIn, true), interpolatedReach(g.cut, outputSpan(g.period), true));
@@ -132,7 +132,7 @@ void CGrainRenderer::placePlainGrain(const GrainCursor& c, const Grain& g)
     const int fadeOutStart = c.outputEnd;
     const int m = g.cut;
     const bool between = g.fraction != 0.0;
-    const float* taps = m_fractionalReader.taps(g.fraction);
+    const CFractionalReader::Taps taps = m_fractionalReader.taps(g.fraction);
     float read[kFadeChunk];
     // The input from index n on, read between its samples where the grain is.
     const auto input = [&](int ch, int n, int count) {
