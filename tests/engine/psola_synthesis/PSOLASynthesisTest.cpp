@@ -1,4 +1,5 @@
 #include "tests/engine/psola_synthesis/SynthesisRig.h"
+#include "tests/support/ReferenceDFT.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,24 @@ Signal harmonicTone(int frames, double cyclesPerSample)
                                         0.125 * std::sin(3 * phase + 0.7));
     }
     return tone;
+}
+
+// How far, in dB, everything of a Hann-windowed block that lies outside 3 %
+// of the tone's frequency stays below the tone.
+double toneOverResidual(const float* x, int count, double hz)
+{
+    std::vector<float> windowed(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        windowed[static_cast<std::size_t>(i)] = static_cast<float>((0.5 - 0.5 * std::cos(2.0 * M_PI * i / count)) * x[i]);
+    const auto spectrum = ReferenceDFT::spectrum(windowed);
+    double tone = 0.0;
+    double residual = 0.0;
+    for (std::size_t k = 1; k < spectrum.size(); ++k)
+    {
+        const double energy = static_cast<double>(std::norm(spectrum[k]));
+        (std::fabs(static_cast<double>(k) * 44100.0 / count - hz) <= 0.03 * hz ? tone : residual) += energy;
+    }
+    return 10.0 * std::log10(tone / residual);
 }
 
 // Groups of samples above 0.3 in magnitude, a new group after 20 quiet samples
@@ -423,6 +442,36 @@ TEST(PSOLASynthesis, SwellsAndFaintClicksKeepTheirGrainsAtTheMarks)
         ASSERT_GT(outputs[0][0].size(), static_cast<std::size_t>(kFrames / 2));
         EXPECT_EQ(outputs[0], outputs[1]);
     }
+}
+
+// A tone's period is rarely a whole number of samples. Where a stretch skips
+// or repeats the marks of a high tone, each grain is cut where it continues
+// the one before, to a fraction of a sample: the tone comes out as one clean
+// tone, without sidebands at the grains' rate.
+TEST(PSOLASynthesis, AStretchedHighToneStaysOneCleanTone)
+{
+    constexpr int kFrames = 40000;
+    constexpr int kWindow = 8192;
+    for (const double hz : {1500.0, 3500.0, 5000.0})
+        for (const float stretch : {0.75f, 1.5f})
+        {
+            SCOPED_TRACE(::testing::Message() << hz << " Hz, stretch " << stretch);
+            const double period = 44100.0 / hz;
+            // Marks a whole number of periods apart, at least 32 samples.
+            const double distance = std::ceil(32.0 / period) * period;
+            std::vector<int> marks;
+            for (int k = 0; k * distance < kFrames; ++k)
+                marks.push_back(static_cast<int>(std::lround(k * distance)));
+            Signal input(1, std::vector<float>(kFrames));
+            for (int i = 0; i < kFrames; ++i)
+                input[0][static_cast<std::size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * i / period));
+            SynthesisRig rig(kHop, 1);
+            rig.addMarks(marks);
+            rig.synthesis().setStretchFactor(stretch);
+            const Signal output = rig.runUpFront(input);
+            ASSERT_GT(output[0].size(), static_cast<std::size_t>(kWindow + 8192));
+            EXPECT_GT(toneOverResidual(output[0].data() + 8192, kWindow, hz), 40.0);
+        }
 }
 
 TEST(PSOLASynthesis, InputEstimateChangesNothing)
