@@ -78,7 +78,11 @@ int CGrainRenderer::inputReach(const GrainCursor& c, const Grain& g) const
     if (!g.transient())
     {
         if (plain())
-            return g.cut + plainFadeOut(g.period) + (g.fraction != 0.0 ? m_fractionalReader.taps(g.fraction).last() : 0);
+        {
+            // Read between samples, it reaches as far as its last tap.
+            const int taps = g.fraction != 0.0 ? m_fractionalReader.taps(g.fraction).last() : 0;
+            return g.cut + plainFadeOut(g.period) + taps;
+        }
         const int fadeIn = interpolatedFadeIn(c, g);
         const int fadeBase = g.cut - static_cast<int>(std::floor(static_cast<float>(fadeIn) * pitch + 0.5f));
         return std::max(interpolatedReach(fadeBase, fadeIn, true), interpolatedReach(g.cut, outputSpan(g.period), true));

@@ -1,6 +1,5 @@
 #include "PitcherRun.h"
 #include "tests/support/MixedMaterial.h"
-#include "tests/support/ReferenceDFT.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
@@ -278,25 +277,6 @@ struct SlowSweep
     }
 };
 
-// How far, in dB, everything of a Hann-windowed block that lies outside 3 %
-// of the tone's frequency stays below the tone.
-double toneOverResidual(const float* x, int count, double hz)
-{
-    std::vector<float> windowed(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        windowed[static_cast<std::size_t>(i)] =
-            static_cast<float>((0.5 - 0.5 * std::cos(2.0 * M_PI * i / count)) * x[i]);
-    const auto spectrum = ReferenceDFT::spectrum(windowed);
-    double tone = 0.0;
-    double residual = 0.0;
-    for (std::size_t k = 1; k < spectrum.size(); ++k)
-    {
-        const double energy = static_cast<double>(std::norm(spectrum[k]));
-        (std::fabs(static_cast<double>(k) * kRate / count - hz) <= 0.03 * hz ? tone : residual) += energy;
-    }
-    return 10.0 * std::log10(tone / residual);
-}
-
 // A slow sweep shifted with the formants moving along comes out as one clean
 // tone where the grains carry it (1.5 to 5 kHz in, across the band split):
 // grains that skip or repeat a tone's periods keep its phase from grain to
@@ -317,7 +297,8 @@ TEST(PitcherAccuracy, ASlowSweepStaysOneCleanToneWhereTheGrainsCarryIt)
             const double hz = SlowSweep::frequency(start + kWindow / 2);
             if (hz < 1500.0)
                 continue;
-            const double clean = toneOverResidual(out.data() + latency + start, kWindow, hz * semitones(n));
+            const double clean =
+                SineFit::toneOverResidual(out.data() + latency + start, kWindow, hz * semitones(n) / kRate);
             if (clean < worst)
             {
                 worst = clean;

@@ -1,5 +1,4 @@
 #include "tests/engine/psola_synthesis/SynthesisRig.h"
-#include "tests/support/ReferenceDFT.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
@@ -37,24 +36,6 @@ Signal harmonicTone(int frames, double cyclesPerSample)
                                         0.125 * std::sin(3 * phase + 0.7));
     }
     return tone;
-}
-
-// How far, in dB, everything of a Hann-windowed block that lies outside 3 %
-// of the tone's frequency stays below the tone.
-double toneOverResidual(const float* x, int count, double hz)
-{
-    std::vector<float> windowed(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        windowed[static_cast<std::size_t>(i)] = static_cast<float>((0.5 - 0.5 * std::cos(2.0 * M_PI * i / count)) * x[i]);
-    const auto spectrum = ReferenceDFT::spectrum(windowed);
-    double tone = 0.0;
-    double residual = 0.0;
-    for (std::size_t k = 1; k < spectrum.size(); ++k)
-    {
-        const double energy = static_cast<double>(std::norm(spectrum[k]));
-        (std::fabs(static_cast<double>(k) * 44100.0 / count - hz) <= 0.03 * hz ? tone : residual) += energy;
-    }
-    return 10.0 * std::log10(tone / residual);
 }
 
 // Groups of samples above 0.3 in magnitude, a new group after 20 quiet samples
@@ -470,7 +451,7 @@ TEST(PSOLASynthesis, AStretchedHighToneStaysOneCleanTone)
             rig.synthesis().setStretchFactor(stretch);
             const Signal output = rig.runUpFront(input);
             ASSERT_GT(output[0].size(), static_cast<std::size_t>(kWindow + 8192));
-            EXPECT_GT(toneOverResidual(output[0].data() + 8192, kWindow, hz), 40.0);
+            EXPECT_GT(SineFit::toneOverResidual(output[0].data() + 8192, kWindow, hz / 44100.0), 40.0);
         }
 }
 
