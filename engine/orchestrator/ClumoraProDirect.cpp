@@ -406,7 +406,8 @@ int ClumoraProDirect::stretchBlock()
         return -1;
     const int frames = m_core->plannedOutputFrames(m_stream.blockCount == 0 ? 1 : hopsPerBlock());
     m_core->setOutputFrames(frames);
-    m_synthesis->requestOutput(frames);
+    // The synthesis takes the whole band block, so its input estimate would go unused.
+    m_synthesis->setOutputFrames(frames);
     if (m_core->getReadOffset() < frames)
     {
         m_synthesis->setStretchFactor(m_product);

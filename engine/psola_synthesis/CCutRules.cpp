@@ -1,6 +1,7 @@
 #include "engine/psola_synthesis/CCutRules.h"
 
 #include "engine/marks/CPitchMarksIf.h"
+#include "engine/psola_synthesis/CFractionalReader.h"
 #include "foundation/VnlfFunctionTable.h"
 
 #include <algorithm>
@@ -28,6 +29,12 @@ constexpr double kAlignedContinuity = 0.9;
 constexpr double kAlignMargin = 0.05;
 // A grain before the cut below this share of its energy does not bind it.
 constexpr double kFaintShare = 1.0 / 16.0;
+// A grain's cut moves to the continuity peak nearest to it among those
+// within this margin of the highest.
+constexpr double kContinuedMargin = 0.01;
+// Lags about the continuation of the grain before that are searched first.
+constexpr int kCloseReach = 3;
+constexpr int kWing = CFractionalReader::kWing;
 // The onset marks of a grain: up to a read step and a mark distance either side.
 constexpr int kMaxOnsetMarks = 2 * (kMaxGrain + 1) + 2;
 } // namespace
@@ -68,20 +75,39 @@ bool CCutRules::initialise()
 // would blur the weaker partials: there the marks stay.
 CCutRules::Cut CCutRules::choose(const GrainCursor& c, int index, int m, int period) const
 {
-    Cut cut{m, false, scanOnsets(index)};
+    Cut cut;
+    cut.at = m;
+    cut.period = period;
+    // The onsets are scanned before anything reads them.
+    cut.consulted = scanOnsets(index);
     cut.consulted = std::max(cut.consulted, anchorWindow(c, m, period));
     const int anchored = transientAnchor(c, m, period);
     if (anchored != m)
-        cut.at = anchored;
-    else if (m_settings.policy.cut == CutRule::AnchorAndAlign)
     {
-        const Alignment a = alignment(c, m, period);
-        cut.at = alignedCut(a, m, period, &cut.free);
-        if (std::abs(a.target - m) > kAlignSlack && a.length >= kMinAlignLength && a.previous >= 0 &&
-            a.first - 1 - a.length >= 0)
-            cut.consulted = std::max({cut.consulted, a.previous + a.length, a.last + 1 + period});
+        cut.at = anchored;
+        return cut;
     }
+    const int farthest = m_settings.policy.cut == CutRule::AnchorAndAlign ? align(c, m, &cut) : m;
+    if (!c.inTransient)
+        continueGrain(c, farthest, &cut);
     return cut;
+}
+
+int CCutRules::align(const GrainCursor& c, int m, Cut* cut) const
+{
+    const int period = cut->period;
+    const Alignment a = alignment(c, m, period);
+    bool free = false;
+    cut->at = alignedCut(a, m, period, &free);
+    // Cut off its mark, a grain need not span a mark distance: shorter
+    // grains follow the stretch in finer steps.
+    if (free)
+        cut->period = std::max(period / 2, kMinAlignLength);
+    if (std::abs(a.target - m) <= kAlignSlack || a.length < kMinAlignLength || a.previous < 0 ||
+        a.first - 1 - a.length < 0)
+        return m;
+    cut->consulted = std::max({cut->consulted, a.previous + a.length, a.last + 1 + period});
+    return std::max(m, a.last);
 }
 
 // Cut anywhere, a grain holds input up to a read step and a mark distance
@@ -147,6 +173,11 @@ int CCutRules::transientAnchor(const GrainCursor& c, int m, int period) const
     return m;
 }
 
+int CCutRules::alignmentReach(int period)
+{
+    return std::clamp(period / kAlignReachShare, 1, kMaxAlignReach);
+}
+
 CCutRules::Alignment CCutRules::alignment(const GrainCursor& c, int m, int period) const
 {
     Alignment a{};
@@ -154,7 +185,7 @@ CCutRules::Alignment CCutRules::alignment(const GrainCursor& c, int m, int perio
     a.previous = m_held.index(c.cutPosition);
     const double read = m_selection.lagged(c.readPosition + m_held.fill - m_held.end, a.length);
     a.target = m + static_cast<int>(std::floor(read - m + 0.5));
-    const int reach = std::clamp(period / kAlignReachShare, 1, kMaxAlignReach);
+    const int reach = alignmentReach(period);
     a.first = a.target - reach;
     a.last = a.target + reach;
     return a;
@@ -183,15 +214,9 @@ int CCutRules::alignedCut(const Alignment& a, int m, int period, bool* free) con
 // such peaks: the input repeats within the grain.
 int CCutRules::matchingCut(const Alignment& a, int m, const Overlap& own, bool* repeats) const
 {
-    const int length = a.length;
     const int first = a.first;
     double scores[2 * kMaxAlignReach + 3];
-    double energy = dot(first - 1 - length, first - 1 - length, length);
-    for (int cut = first - 1; cut <= a.last + 1; ++cut)
-    {
-        scores[cut - first + 1] = Overlap{dot(a.previous, cut - length, length), own.previous, energy}.continuity();
-        energy = std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
-    }
+    continuityScores(a.previous, own.previous, a.length, first, a.last, scores);
     const double needed = std::max(kAlignedContinuity, own.continuity() - kAlignMargin);
     const auto qualifies = [&scores, first, needed](int cut) {
         const double score = scores[cut - first + 1];
@@ -211,14 +236,124 @@ int CCutRules::matchingCut(const Alignment& a, int m, const Overlap& own, bool* 
     return std::abs(nearest - m) > kAlignSlack ? nearest : m;
 }
 
+void CCutRules::continuityScores(int previous, double own, int length, int first, int last, double* scores) const
+{
+    double energy = dot(first - 1 - length, first - 1 - length, length);
+    for (int cut = first - 1; cut <= last + 1; ++cut)
+    {
+        scores[cut - first + 1] = Overlap{dot(previous, cut - length, length), own, energy}.continuity();
+        energy = std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
+    }
+}
+
+// A tone's period is rarely a whole number of samples: marks, grain spacing
+// and cuts on whole samples leave each grain up to a sample or two out of
+// phase with the one before it, at a few kHz a good part of a period, heard
+// as sidebands at the grains' rate. The grain is cut instead where it
+// continues the grain before it best, to a fraction of a sample (the grain
+// before was read that fraction later, and so is this one). A tone repeats
+// every period, so every continuity peak about the cut that is as high as the
+// highest continues it: the nearest keeps the grain nearest its time. Where
+// nothing continues (noise, silence, a new note), or a sharp onset lies
+// about the grain, the cut stays.
+void CCutRules::continueGrain(const GrainCursor& c, int farthest, Cut* cut) const
+{
+    const int m = cut->at;
+    const int period = cut->period;
+    const int previous = m_held.index(c.cutPosition);
+    const int length = std::min(c.grainLength, m_settings.longestGrain());
+    const int reach = alignmentReach(period);
+    if (length < kMinAlignLength || previous - kWing < 0 || m - reach - 1 - length - kWing < 0)
+        return;
+    // The cut may move up to the reach and a sample past the farthest cut the
+    // rules before could choose, and its grain is read through the taps.
+    cut->consulted = std::max(cut->consulted, std::max(previous + length, farthest + reach + 1 + period) + kWing);
+    if (previous + length + kWing > m_held.fill || m + reach + 1 + period + kWing > m_held.fill)
+        return;
+    const Continuation own{previous, length, dot(previous, previous, length)};
+    if (!(own.energy > 0.0))
+        return;
+    Peak nearest;
+    if (!continuation(c, own, m, reach, &nearest) || holdsOnset(m - reach - length, m + reach + period))
+        return;
+    const double exact = nearest.offset + c.cutFraction;
+    const int whole = static_cast<int>(std::floor(exact + 0.5));
+    cut->at = m + whole;
+    cut->continuedOffset = whole;
+    // On the reader's steps, so that the next grain continues the fraction this one is read at.
+    cut->fraction = std::floor((exact - whole) * CFractionalReader::kSteps + 0.5) / CFractionalReader::kSteps;
+}
+
+// A grain mostly continues about as far off its cut as the one before did:
+// that is searched first, and all of the reach only when nothing continues
+// there (which also brings a tone that drifted back to its cut).
+bool CCutRules::continuation(const GrainCursor& c, const Continuation& k, int m, int reach, Peak* nearest) const
+{
+    if (reach > kCloseReach)
+    {
+        const int drift = std::clamp(c.continuedOffset, kCloseReach - reach, reach - kCloseReach);
+        if (nearestContinuation(k, m, m + drift, kCloseReach, nearest))
+            return true;
+    }
+    return nearestContinuation(k, m, m, reach, nearest);
+}
+
+bool CCutRules::nearestContinuation(const Continuation& k, int m, int centre, int reach, Peak* nearest) const
+{
+    const int first = centre - reach;
+    double scores[2 * kMaxAlignReach + 3];
+    continuityScores(k.previous, k.energy, k.length, first, centre + reach, scores);
+    bool found = false;
+    double highest = 0.0;
+    Peak peaks[2 * kMaxAlignReach + 1];
+    int count = 0;
+    for (int cut = first; cut <= centre + reach; ++cut)
+    {
+        const double* around = scores + (cut - first);
+        if (!(around[1] > around[0] && around[1] >= around[2]))
+            continue;
+        Peak peak = Peak::through(around[0], around[1], around[2]);
+        peak.offset += cut - m;
+        if (!(peak.height >= kAlignedContinuity))
+            continue;
+        peaks[count++] = peak;
+        highest = std::max(highest, peak.height);
+    }
+    for (const Peak* peak = peaks; peak < peaks + count; ++peak)
+        if (peak->height >= highest - kContinuedMargin &&
+            (!found || std::fabs(peak->offset) < std::fabs(nearest->offset)))
+        {
+            *nearest = *peak;
+            found = true;
+        }
+    return found;
+}
+
+// A tone's continuity is a cosine of the lag: through three scores about a
+// whole-sample peak that cosine has its top at the peak's fraction.
+CCutRules::Peak CCutRules::Peak::through(double before, double at, double after)
+{
+    const double cosine = (before + after) / (2.0 * at);
+    if (!(cosine > -1.0 && cosine < 1.0))
+        return {0.0, at};
+    const double step = std::acos(cosine);
+    const double offset = std::clamp(std::atan2(after - before, 2.0 * at * std::sin(step)) / step, -0.5, 0.5);
+    return {offset, at / std::cos(step * offset)};
+}
+
 // A sharp onset that dominates the input indices begin .. end lies within
 // them: in the segment of a mark that flags one, or past the last mark, whose
 // segment is not closed yet.
 bool CCutRules::holdsOnset(int begin, int end) const
 {
-    const float rest = peakLevel(begin, end);
-    const auto dominant = [begin, end, rest](int t, float level) {
-        return t >= begin && t < end && !(level < kDominance * rest);
+    // The loudest level within, taken once an onset lies there: most grains hold none.
+    float rest = -1.0f;
+    const auto dominant = [this, begin, end, &rest](int t, float level) {
+        if (!(t >= begin && t < end))
+            return false;
+        if (rest < 0.0f)
+            rest = peakLevel(begin, end);
+        return !(level < kDominance * rest);
     };
     for (int k = 0; k < m_onsetCount; ++k)
         if (dominant(m_onsets[k].t, m_onsets[k].level))
@@ -235,6 +370,8 @@ double CCutRules::dot(int a, int b, int length) const
     double sum = 0.0;
     for (int c = 0; c < m_input.channels(); ++c)
     {
+        if (m_quiet[c])
+            continue;
         float value = 0.0f;
         vnlfFunctionTable.vnlfDotProduct(m_input[c] + a, m_input[c] + b, &value, length);
         sum += value;
@@ -246,7 +383,8 @@ double CCutRules::squareSum(int n) const
 {
     double sum = 0.0;
     for (int c = 0; c < m_input.channels(); ++c)
-        sum += static_cast<double>(m_input[c][n]) * m_input[c][n];
+        if (!m_quiet[c])
+            sum += static_cast<double>(m_input[c][n]) * m_input[c][n];
     return sum;
 }
 

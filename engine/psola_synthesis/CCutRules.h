@@ -14,24 +14,30 @@ namespace PSOLASynthForLumoraPro
 {
 
 // Where a grain is cut where its mark would put it out of time: a grain
-// holding a sharp onset is cut where it puts the onset in its place, and
-// (marks skipped) a tone's grain near the read position at the tone's own period.
+// holding a sharp onset is cut where it puts the onset in its place, (marks
+// skipped) a tone's grain near the read position at the tone's own period,
+// and a tone's grain where it continues the grain before it, to a fraction
+// of a sample.
 class CCutRules
 {
 public:
     struct Cut
     {
-        // Input-buffer index to cut at.
+        // Input-buffer index to cut at, and how far past it (-0.5 .. 0.5
+        // samples) the grain is read.
         int at = 0;
-        // Cut off its mark: the grain need not span a mark distance.
-        bool free = false;
+        double fraction = 0.0;
+        // How far the cut moved to continue the grain before it.
+        int continuedOffset = 0;
+        // Tail length in input samples.
+        int period = 0;
         // One past the last input index the rules consulted.
         int consulted = 0;
     };
 
     CCutRules(const CPitchMarksIf& marks, const GrainSettings& settings, const CMarkSelection& selection,
-              const CGuardedChannels& input, const HeldInput& held)
-        : m_marks(marks), m_settings(settings), m_selection(selection), m_input(input), m_held(held)
+              const CGuardedChannels& input, const CTArray<bool>& quiet, const HeldInput& held)
+        : m_marks(marks), m_settings(settings), m_selection(selection), m_input(input), m_quiet(quiet), m_held(held)
     {
     }
 
@@ -65,11 +71,40 @@ private:
     int transientAnchor(const GrainCursor& c, int m, int period) const;
     int anchoredCut(const GrainCursor& c, int t) const;
     int anchorWindow(const GrainCursor& c, int m, int period) const;
+    static int alignmentReach(int period);
     Alignment alignment(const GrainCursor& c, int m, int period) const;
+    // Moves the cut near the read position; returns the farthest input index
+    // it may move to.
+    int align(const GrainCursor& c, int m, Cut* cut) const;
     int alignedCut(const Alignment& a, int m, int period, bool* free) const;
     // own: the mark's cut against the grain before it.
     struct Overlap;
     int matchingCut(const Alignment& a, int m, const Overlap& own, bool* repeats) const;
+    // scores[cut - first + 1]: how a grain cut at each of first - 1 .. last + 1
+    // continues the grain before it, cut at input index previous (own the
+    // energy of its overlap of length samples).
+    void continuityScores(int previous, double own, int length, int first, int last, double* scores) const;
+    // Moves the cut (which the rules before may have moved up to input index
+    // farthest) to where it continues the grain before it.
+    void continueGrain(const GrainCursor& c, int farthest, Cut* cut) const;
+    // A peak of the continuity: its lag from a cut and its height.
+    struct Peak
+    {
+        double offset = 0.0;
+        double height = 0.0;
+        static Peak through(double before, double at, double after);
+    };
+    // Where the grain before was cut, the overlap's length and that grain's energy over it.
+    struct Continuation
+    {
+        int previous, length;
+        double energy;
+    };
+    // The continuity peak nearest to input index m within reach of it.
+    bool continuation(const GrainCursor& c, const Continuation& k, int m, int reach, Peak* nearest) const;
+    // The continuity peak within reach of input index centre nearest to m
+    // among those as high as the highest; false for none.
+    bool nearestContinuation(const Continuation& k, int m, int centre, int reach, Peak* nearest) const;
     bool holdsOnset(int begin, int end) const;
 
     // Summed over the channels: of the length products from input indices a
@@ -87,6 +122,8 @@ private:
     const GrainSettings& m_settings;
     const CMarkSelection& m_selection;
     const CGuardedChannels& m_input;
+    // Per channel: every input sample is +0.0, and adds nothing to a sum.
+    const CTArray<bool>& m_quiet;
     const HeldInput& m_held;
     // Scratch of the grain being decided.
     mutable CTArray<Onset> m_onsets;

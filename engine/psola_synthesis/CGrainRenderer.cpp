@@ -30,7 +30,7 @@ int samplesBelow(float limit)
 
 bool CGrainRenderer::initialise(int channels)
 {
-    if (!m_interpolator.initialise(channels) || !m_fadeTable.allocate(kFadeLength))
+    if (!m_interpolator.initialise(channels) || !m_fractionalReader.initialise() || !m_fadeTable.allocate(kFadeLength))
         return false;
     const double fadeScale = (kPi / 2.0) / (kFadeLength - 1);
     for (int k = 0; k < kFadeLength; ++k)
@@ -78,7 +78,11 @@ int CGrainRenderer::inputReach(const GrainCursor& c, const Grain& g) const
     if (!g.transient())
     {
         if (plain())
-            return g.cut + plainFadeOut(g.period);
+        {
+            // Read between samples, it reaches as far as its last tap.
+            const int taps = g.fraction != 0.0 ? m_fractionalReader.taps(g.fraction).last() : 0;
+            return g.cut + plainFadeOut(g.period) + taps;
+        }
         const int fadeIn = interpolatedFadeIn(c, g);
         const int fadeBase = g.cut - static_cast<int>(std::floor(static_cast<float>(fadeIn) * pitch + 0.5f));
         return std::max(interpolatedReach(fadeBase, fadeIn, true), interpolatedReach(g.cut, outputSpan(g.period), true));
@@ -131,8 +135,19 @@ void CGrainRenderer::placePlainGrain(const GrainCursor& c, const Grain& g)
     const int fadeInStart = c.outputEnd - fadeIn;
     const int fadeOutStart = c.outputEnd;
     const int m = g.cut;
+    const bool between = g.fraction != 0.0;
+    const CFractionalReader::Taps taps = m_fractionalReader.taps(g.fraction);
+    float read[kFadeChunk];
+    // The input from index n on, read between its samples where the grain is.
+    const auto input = [&](int ch, int n, int count) {
+        const float* in = m_input[ch] + n;
+        if (!between)
+            return in;
+        CFractionalReader::read(in, taps, read, count);
+        return static_cast<const float*>(read);
+    };
     forFadeChunks(fadeIn, [&](int ch, int first, int count, const float* weights) {
-        const float* in = m_input[ch] + m - fadeIn + first;
+        const float* in = input(ch, m - fadeIn + first, count);
         float* out = m_output[ch] + fadeInStart + first;
         // After a transient the output holds its unfaded copy: cross-fade into it.
         if (c.inTransient)
@@ -143,7 +158,7 @@ void CGrainRenderer::placePlainGrain(const GrainCursor& c, const Grain& g)
                 out[j] += weights[j] * in[j];
     });
     forFadeChunks(fadeOut, [&](int ch, int first, int count, const float* weights) {
-        const float* in = m_input[ch] + m + first;
+        const float* in = input(ch, m + first, count);
         float* out = m_output[ch] + fadeOutStart + first;
         for (int j = 0; j < count; ++j)
             out[j] = (1.0f - weights[j]) * in[j];

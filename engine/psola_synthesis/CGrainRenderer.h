@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/psola_synthesis/CFractionalReader.h"
 #include "engine/psola_synthesis/CGuardedChannels.h"
 #include "engine/psola_synthesis/CSincInterpolator.h"
 #include "engine/psola_synthesis/Grain.h"
@@ -10,9 +11,10 @@
 namespace PSOLASynthForLumoraPro
 {
 
-// Writes a decided grain into the output: plain (cut from the input) or
-// interpolated (read at the pitch factor through the sinc interpolator),
-// normal or transient. Fades follow a sin^3 table.
+// Writes a decided grain into the output: plain (cut from the input, or read
+// a fraction of a sample past its cut) or interpolated (read at the pitch
+// factor through the sinc interpolator), normal or transient. Fades follow a
+// sin^3 table.
 class CGrainRenderer
 {
 public:
@@ -69,6 +71,7 @@ private:
     // Per channel: every sample a grain may read or add to is +0.0.
     CTArray<bool>& m_quiet;
     CSincInterpolator m_interpolator;
+    CFractionalReader m_fractionalReader;
     CTArray<float> m_fadeTable;
 };
 

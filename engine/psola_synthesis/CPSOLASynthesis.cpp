@@ -46,7 +46,7 @@ CPSOLASynthesis::CPSOLASynthesis(CPitchMarksIf* marks, int requestedFrames, int 
       m_input(kInputFrontGuard, kInputBackGuard),
       m_output(kOutputFrontGuard, kOutputBackGuard),
       m_selection(*marks, m_settings),
-      m_cutRules(*marks, m_settings, m_selection, m_input, m_held),
+      m_cutRules(*marks, m_settings, m_selection, m_input, m_quiet, m_held),
       m_renderer(m_settings, m_input, m_output, m_quiet),
       m_channels(channels),
       m_outputCapacity(maxFrames == 0 ? kDefaultCapacity : maxFrames),
@@ -102,7 +102,8 @@ int CPSOLASynthesis::shiftMarkIndices(int delta)
 {
     // The list lost its front records: an index before the new front is the new front.
     const auto shifted = [delta](int index) {
-        return static_cast<int>(std::clamp(static_cast<long long>(index) + delta, 0LL, static_cast<long long>(INT_MAX)));
+        return static_cast<int>(
+            std::clamp(static_cast<long long>(index) + delta, 0LL, static_cast<long long>(INT_MAX)));
     };
     m_currentMarkIndex = shifted(m_currentMarkIndex);
     m_cursor.previousMark = shifted(m_cursor.previousMark);
@@ -186,11 +187,10 @@ Grain CPSOLASynthesis::plan(const GrainCursor& c, bool projecting) const
     {
         const CCutRules::Cut cut = m_cutRules.choose(c, index, grain.cut, grain.period);
         grain.cut = cut.at;
+        grain.fraction = cut.fraction;
+        grain.continuedOffset = cut.continuedOffset;
+        grain.period = cut.period;
         grain.consulted = std::max(grain.consulted, cut.consulted);
-        // Cut off its mark, a grain need not span a mark distance: shorter
-        // grains follow the stretch in finer steps.
-        if (cut.free)
-            grain.period = std::max(grain.period / 2, CCutRules::kMinAlignLength);
     }
     grain.position = m_held.position(grain.cut);
     grain.transientLength = std::max(0, m_selection.transientLength(c, index));
@@ -216,6 +216,8 @@ void CPSOLASynthesis::advance(GrainCursor& c, const Grain& g) const
         c.lastTransientPosition = g.position;
     c.inTransient = g.transient();
     c.cutPosition = g.position;
+    c.continuedOffset = g.continuedOffset;
+    c.cutFraction = g.fraction;
     // Beyond the longest grain the count no longer matters; held, it would overflow.
     c.repeatCount = g.index == c.previousMark ? std::min(c.repeatCount, kMaxGrain) + 1 : 1;
     c.previousMark = g.index;
@@ -229,7 +231,8 @@ void CPSOLASynthesis::advance(GrainCursor& c, const Grain& g) const
 // Transient grains reach back over the repeated fade-ins before them.
 int CPSOLASynthesis::loopEnd(const GrainCursor& c) const
 {
-    return m_requestedFrames + (m_settings.policy.transientGrains ? m_selection.reach(c.grainLength, c.repeatCount) : 0);
+    return m_requestedFrames +
+           (m_settings.policy.transientGrains ? m_selection.reach(c.grainLength, c.repeatCount) : 0);
 }
 
 // Checked at the end of every call for channels that are not quiet: with

@@ -11,6 +11,10 @@ struct Grain
     // Input-buffer index it is cut at, and that on the analysis time line.
     int cut = 0;
     int position = 0;
+    // Read this far past its cut, -0.5 .. 0.5 samples; and how far the cut
+    // moved to continue the grain before it.
+    double fraction = 0.0;
+    int continuedOffset = 0;
     // Tail length in input samples.
     int period = 0;
     // A transient grain passes transientLength samples after its cut through

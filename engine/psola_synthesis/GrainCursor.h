@@ -23,6 +23,10 @@ struct GrainCursor
     int previousMark = 0;
     int cutPosition = 0;
     int repeatCount = 1;
+    // How far that grain's cut moved to continue the one before it, and how
+    // far past its cut it was read.
+    int continuedOffset = 0;
+    double cutFraction = 0.0;
     bool inTransient = false;
     int lastTransientPosition = 0;
 };

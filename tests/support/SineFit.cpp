@@ -1,5 +1,7 @@
 #include "tests/support/SineFit.h"
 
+#include "tests/support/ReferenceDFT.h"
+
 #include <cmath>
 
 namespace
@@ -83,4 +85,21 @@ double SineFit::frequency(const float* x, int count, double guess)
 double SineFit::amplitude(const float* x, int count, double cyclesPerSample)
 {
     return 2.0 * windowedMagnitude(x, count, cyclesPerSample) / windowSum(count);
+}
+
+double SineFit::toneOverResidual(const float* x, int count, double cyclesPerSample)
+{
+    std::vector<float> windowed(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        windowed[static_cast<std::size_t>(i)] = static_cast<float>((0.5 - 0.5 * std::cos(kTwoPi * i / count)) * x[i]);
+    const auto spectrum = ReferenceDFT::spectrum(windowed);
+    double tone = 0.0;
+    double residual = 0.0;
+    for (std::size_t k = 1; k < spectrum.size(); ++k)
+    {
+        const double energy = static_cast<double>(std::norm(spectrum[k]));
+        const double offset = std::fabs(static_cast<double>(k) / count - cyclesPerSample);
+        (offset <= 0.03 * cyclesPerSample ? tone : residual) += energy;
+    }
+    return 10.0 * std::log10(tone / residual);
 }

@@ -16,4 +16,8 @@ public:
 
     // The amplitude of the component at cyclesPerSample.
     static double amplitude(const float* x, int count, double cyclesPerSample);
+
+    // How far, in dB, everything of the Hann-windowed block that lies outside
+    // 3 % of cyclesPerSample stays below the tone there.
+    static double toneOverResidual(const float* x, int count, double cyclesPerSample);
 };

@@ -11,5 +11,17 @@ struct EngineRig
     ~EngineRig() { destroyObject(&engine); }
     ClumoraProDirect* direct() const { return dynamic_cast<ClumoraProDirect*>(engine); }
 
+    // One engine block in place: push, every step, pull; the frames produced,
+    // -1 when the push is refused.
+    int processInPlace(float** io, int frames) const
+    {
+        if (engine->pushInput(io, frames) != kStatusOk)
+            return -1;
+        const int steps = engine->getNumSteps();
+        for (int step = 0; step < steps; ++step)
+            engine->processStep();
+        return engine->pullOutput(io);
+    }
+
     CLumoraProDirectIf* engine = nullptr;
 };

@@ -183,11 +183,8 @@ TEST(OrchestratorFactors, ALeadInRefusesFactorChangesUntilItsCrossfade)
         ASSERT_LE(position + static_cast<std::size_t>(frames), input.size());
         std::copy_n(input.begin() + static_cast<long>(position), frames, output.begin());
         position += static_cast<std::size_t>(frames);
-        ASSERT_EQ(rig.engine->pushInput(&out, frames), kStatusOk);
-        const int steps = rig.engine->getNumSteps();
-        for (int step = 0; step < steps; ++step)
-            rig.engine->processStep();
-        const int frames_out = rig.engine->pullOutput(&out);
+        const int frames_out = rig.processInPlace(&out, frames);
+        ASSERT_GE(frames_out, 0);
         produced += frames_out;
         EXPECT_TRUE(std::all_of(output.begin(), output.begin() + frames_out, [](float v) { return std::isfinite(v); }));
     }
@@ -213,11 +210,8 @@ TEST(OrchestratorFactors, ALeadInAtPitchOneKeepsItsOutputWithoutDelay)
         const int frames = rig.engine->getFramesNeeded();
         std::copy_n(input.begin() + static_cast<long>(position), frames, output.begin());
         position += static_cast<std::size_t>(frames);
-        ASSERT_EQ(rig.engine->pushInput(&out, frames), kStatusOk);
-        const int steps = rig.engine->getNumSteps();
-        for (int step = 0; step < steps; ++step)
-            rig.engine->processStep();
-        const int produced = rig.engine->pullOutput(&out);
+        const int produced = rig.processInPlace(&out, frames);
+        ASSERT_GE(produced, 0);
         stream.insert(stream.end(), output.begin(), output.begin() + produced);
     }
     // The lag at which the output's last 8000 frames match the input best.

@@ -256,6 +256,59 @@ TEST(PitcherAccuracy, OutputDoesNotDependOnTheHostsBlockSizes)
     }
 }
 
+// A sine swept logarithmically from 55 Hz to 5 kHz over a minute: its
+// frequency at input sample i, and the signal.
+struct SlowSweep
+{
+    static constexpr double kLow = 55.0;
+    static constexpr double kHigh = 5000.0;
+    static constexpr int kFrames = 60 * kRate;
+
+    static double frequency(double i) { return kLow * std::exp(std::log(kHigh / kLow) * i / kFrames); }
+
+    static std::vector<float> signal(int frames)
+    {
+        const double rate = std::log(kHigh / kLow) / kFrames;
+        std::vector<float> x(static_cast<std::size_t>(frames), 0.0f);
+        for (int i = 0; i < kFrames; ++i)
+            x[static_cast<std::size_t>(i)] =
+                static_cast<float>(0.5 * std::sin(2.0 * M_PI * kLow / kRate * std::expm1(rate * i) / rate));
+        return x;
+    }
+};
+
+// A slow sweep shifted with the formants moving along comes out as one clean
+// tone where the grains carry it (1.5 to 5 kHz in, across the band split):
+// grains that skip or repeat a tone's periods keep its phase from grain to
+// grain, so no sidebands at the grains' rate stand out of the windows.
+TEST(PitcherAccuracy, ASlowSweepStaysOneCleanToneWhereTheGrainsCarryIt)
+{
+    constexpr int kWindow = 8192;
+    for (const int n : {7, -5})
+    {
+        Pitcher p(semitones(n), 1.0f);
+        const int latency = p.pitcher->getLatency();
+        const std::vector<float> out =
+            runPitcher(*p.pitcher, {SlowSweep::signal(latency + SlowSweep::kFrames)}, {512})[0];
+        double worst = 1000.0;
+        double worstAt = 0.0;
+        for (int start = 0; start + kWindow <= SlowSweep::kFrames; start += kWindow / 2)
+        {
+            const double hz = SlowSweep::frequency(start + kWindow / 2);
+            if (hz < 1500.0)
+                continue;
+            const double clean =
+                SineFit::toneOverResidual(out.data() + latency + start, kWindow, hz * semitones(n) / kRate);
+            if (clean < worst)
+            {
+                worst = clean;
+                worstAt = hz;
+            }
+        }
+        EXPECT_GT(worst, 40.0) << n << " semitones, worst at " << worstAt << " Hz in";
+    }
+}
+
 // Centre of the energy within +-w of c, all of it for a click.
 double clickCentre(const std::vector<float>& y, int c, int w)
 {

@@ -23,6 +23,8 @@ struct GrainCase
     float pitch;
     bool interpolate;
     int grainLength, period, transientLength, span;
+    // Read this far past the cut.
+    double fraction;
 };
 
 class RenderedGrain
@@ -45,6 +47,7 @@ public:
         m_grain.period = c.period;
         m_grain.transientLength = c.transientLength;
         m_grain.span = c.span;
+        m_grain.fraction = c.fraction;
     }
 
     int reach() const { return m_renderer.inputReach(m_cursor, m_grain); }
@@ -77,14 +80,16 @@ private:
 TEST(GrainRenderer, AGrainReadsTheInputUpToItsReach)
 {
     const GrainCase cases[] = {
-        {"plain", 1.0f, false, 120, 120, 0, 0},
-        {"plain, placed closer", 2.0f, false, 60, 120, 0, 0},
-        {"plain, placed apart", 0.5f, false, 240, 120, 0, 0},
-        {"plain transient", 1.0f, false, 120, 120, 300, 64},
-        {"interpolated up", 1.25f, true, 96, 120, 0, 0},
-        {"interpolated down", 0.8f, true, 150, 120, 0, 0},
-        {"interpolated an octave up", 2.0f, true, 60, 120, 0, 0},
-        {"interpolated transient", 1.25f, true, 96, 120, 300, 64},
+        {"plain", 1.0f, false, 120, 120, 0, 0, 0.0},
+        {"plain, placed closer", 2.0f, false, 60, 120, 0, 0, 0.0},
+        {"plain, placed apart", 0.5f, false, 240, 120, 0, 0, 0.0},
+        {"plain, read a quarter sample later", 1.0f, false, 120, 120, 0, 0, 0.25},
+        {"plain, read half a sample earlier", 1.0f, false, 120, 120, 0, 0, -0.5},
+        {"plain transient", 1.0f, false, 120, 120, 300, 64, 0.0},
+        {"interpolated up", 1.25f, true, 96, 120, 0, 0, 0.0},
+        {"interpolated down", 0.8f, true, 150, 120, 0, 0, 0.0},
+        {"interpolated an octave up", 2.0f, true, 60, 120, 0, 0, 0.0},
+        {"interpolated transient", 1.25f, true, 96, 120, 300, 64, 0.0},
     };
     for (const GrainCase& c : cases)
     {

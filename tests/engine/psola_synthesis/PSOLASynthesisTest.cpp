@@ -425,6 +425,36 @@ TEST(PSOLASynthesis, SwellsAndFaintClicksKeepTheirGrainsAtTheMarks)
     }
 }
 
+// A tone's period is rarely a whole number of samples. Where a stretch skips
+// or repeats the marks of a high tone, each grain is cut where it continues
+// the one before, to a fraction of a sample: the tone comes out as one clean
+// tone, without sidebands at the grains' rate.
+TEST(PSOLASynthesis, AStretchedHighToneStaysOneCleanTone)
+{
+    constexpr int kFrames = 40000;
+    constexpr int kWindow = 8192;
+    for (const double hz : {1500.0, 3500.0, 5000.0})
+        for (const float stretch : {0.75f, 1.5f})
+        {
+            SCOPED_TRACE(::testing::Message() << hz << " Hz, stretch " << stretch);
+            const double period = 44100.0 / hz;
+            // Marks a whole number of periods apart, at least 32 samples.
+            const double distance = std::ceil(32.0 / period) * period;
+            std::vector<int> marks;
+            for (int k = 0; k * distance < kFrames; ++k)
+                marks.push_back(static_cast<int>(std::lround(k * distance)));
+            Signal input(1, std::vector<float>(kFrames));
+            for (int i = 0; i < kFrames; ++i)
+                input[0][static_cast<std::size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * i / period));
+            SynthesisRig rig(kHop, 1);
+            rig.addMarks(marks);
+            rig.synthesis().setStretchFactor(stretch);
+            const Signal output = rig.runUpFront(input);
+            ASSERT_GT(output[0].size(), static_cast<std::size_t>(kWindow + 8192));
+            EXPECT_GT(SineFit::toneOverResidual(output[0].data() + 8192, kWindow, hz / 44100.0), 40.0);
+        }
+}
+
 TEST(PSOLASynthesis, InputEstimateChangesNothing)
 {
     const ClickTrain train;
@@ -586,6 +616,10 @@ int readsTheProbe(const Signal& input, const std::vector<int>& marks, float stre
 // the input the loop reads: the last frame it asks for reaches the output
 // (even at the zero-weighted end of a fade-out), the frame after it does not,
 // in every call, where marks repeat, are skipped and pass transients through.
+// Where marks repeat without transient grains, a grain's cut may move to
+// continue the grain before it: the estimate holds the farthest it may move
+// to and the taps that read it between samples, so only the frame after it
+// is checked there.
 TEST(PSOLASynthesis, InputEstimateEndsAtTheLastFrameTheGrainsRead)
 {
     const Signal input = testSignal(1, 9000);
@@ -594,8 +628,9 @@ TEST(PSOLASynthesis, InputEstimateEndsAtTheLastFrameTheGrainsRead)
     {
         float stretch;
         bool transientGrains;
-    } cases[] = {{1.0f, false}, {1.37f, false}, {2.0f, false}, {0.5f, true},
-                 {0.7f, true},  {1.0f, true},   {1.37f, true}, {2.0f, true}};
+        bool cutsFollowTheInput;
+    } cases[] = {{1.0f, false, false}, {1.37f, false, true}, {2.0f, false, true}, {0.5f, true, false},
+                 {0.7f, true, false},  {1.0f, true, false},  {1.37f, true, false}, {2.0f, true, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << (c.transientGrains ? ", transient grains" : ""));
@@ -608,7 +643,10 @@ TEST(PSOLASynthesis, InputEstimateEndsAtTheLastFrameTheGrainsRead)
             if (last == -1)
                 continue;
             ++probed;
-            EXPECT_EQ(last, 1) << "call " << call;
+            if (!c.cutsFollowTheInput)
+            {
+                EXPECT_EQ(last, 1) << "call " << call;
+            }
             EXPECT_EQ(readsTheProbe(input, marks, c.stretch, c.transientGrains, call, 1), 0) << "call " << call;
         }
         EXPECT_GT(probed, 5);

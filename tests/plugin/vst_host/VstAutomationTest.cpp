@@ -1,9 +1,8 @@
 #include "RecordingVstHost.h"
+#include "SavedState.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,19 +15,7 @@ constexpr int kTimbre = 1;
 // A saved state with the given Pitch, Timbre and link, Input at its default.
 std::vector<char> stateBlock(float pitch, float timbre, bool linked)
 {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "<lumoraPitchSettings pluginVersion=\"1\" Pitch=\"%.9g\" Timbre=\"%.9g\" Input=\"0.238095239\" "
-                  "ParamLock=\"%d\" uiWidth=\"580\" uiHeight=\"508\" Colour=\"0\"/>",
-                  static_cast<double>(pitch), static_cast<double>(timbre), linked ? 1 : 0);
-    const std::string body(text);
-    const auto size = static_cast<std::uint32_t>(body.size());
-    std::vector<char> block = {'V', 'C', '2', '!'};
-    for (int shift = 0; shift < 32; shift += 8)
-        block.push_back(static_cast<char>((size >> shift) & 0xffu));
-    block.insert(block.end(), body.begin(), body.end());
-    block.push_back('\0');
-    return block;
+    return savedState(pitch, timbre, 0.238095239f, linked);
 }
 
 struct Told

@@ -1,11 +1,10 @@
 // What a host's generic view of the parameters reads, and what it hears back
 // when it restores a session.
 #include "RecordingVstHost.h"
+#include "SavedState.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,20 +25,7 @@ struct Saved
 // A state as the plug-in saves it.
 std::vector<char> stateBlock(const Saved& saved)
 {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "<lumoraPitchSettings pluginVersion=\"1\" Pitch=\"%.9g\" Timbre=\"%.9g\" Input=\"%.9g\" "
-                  "ParamLock=\"%d\" uiWidth=\"580\" uiHeight=\"508\" Colour=\"0\"/>",
-                  static_cast<double>(saved.values[kPitch]), static_cast<double>(saved.values[kTimbre]),
-                  static_cast<double>(saved.values[kInput]), saved.linked ? 1 : 0);
-    const std::string body(text);
-    const auto size = static_cast<std::uint32_t>(body.size());
-    std::vector<char> block = {'V', 'C', '2', '!'};
-    for (int shift = 0; shift < 32; shift += 8)
-        block.push_back(static_cast<char>((size >> shift) & 0xffu));
-    block.insert(block.end(), body.begin(), body.end());
-    block.push_back('\0');
-    return block;
+    return savedState(saved.values[kPitch], saved.values[kTimbre], saved.values[kInput], saved.linked);
 }
 
 void runBlocks(RecordingVstHost& host, int count)
