@@ -51,17 +51,17 @@ void COnsetPlacement::reset()
 void COnsetPlacement::push(const float* input, int count, bool searching)
 {
     m_searching = searching;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count;)
     {
         if (m_blockFill == 0)
             startBlock();
-        const float square = input[i] * input[i];
-        if (m_loudFrom < 0 && square > m_loudSquare)
-            m_loudFrom = m_blockFill;
-        m_blockEnergy += square;
+        const int span = std::min(count - i, m_blockLength - m_blockFill);
+        scan(input + i, span);
         if (m_onsetAge >= 0)
-            ++m_onsetAge;
-        if (++m_blockFill == m_blockLength)
+            m_onsetAge += span;
+        i += span;
+        m_blockFill += span;
+        if (m_blockFill == m_blockLength)
         {
             pushBlock(m_blockEnergy);
             m_blockFill = 0;
@@ -70,6 +70,22 @@ void COnsetPlacement::push(const float* input, int count, bool searching)
     }
     if (m_onsetAge > m_windowLength)
         m_onsetAge = -1;
+}
+
+// The next `count` samples of the block in progress: the first loud one,
+// then the energy.
+void COnsetPlacement::scan(const float* input, int count)
+{
+    int i = 0;
+    for (; m_loudFrom < 0 && i < count; ++i)
+    {
+        const float square = input[i] * input[i];
+        if (square > m_loudSquare)
+            m_loudFrom = m_blockFill + i;
+        m_blockEnergy += square;
+    }
+    for (; i < count; ++i)
+        m_blockEnergy += input[i] * input[i];
 }
 
 // An onset lies at the block's first sample that rises as far above the

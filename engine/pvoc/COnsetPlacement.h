@@ -37,6 +37,7 @@ private:
     // Blocks after a rise within which it must have come close to its top.
     static constexpr int kConfirmBlocks = 4;
 
+    void scan(const float* input, int count);
     void startBlock();
     void pushBlock(float energy);
     void confirm(float energy);
