@@ -327,10 +327,10 @@ void CPhaseVocoderCore::windowFrame(int c)
 // from local index N/2 on start it and those before end it.
 void CPhaseVocoderCore::zeroFrameSpan(int from, int to)
 {
-    const int half = m_fftSize / 2;
-    float* tail = m_work + m_fftLength - half;
     if (from >= to)
         return;
+    const int half = m_fftSize / 2;
+    float* tail = m_work + m_fftLength - half;
     if (from < half)
         std::fill(tail + from, tail + std::min(to, half), 0.0f);
     if (to > half)
@@ -364,7 +364,7 @@ void CPhaseVocoderCore::measureReferencePhases()
     std::swap(m_previousMagnitude, m_magnitude);
     fn.vnlfMagnitude(m_magnitude, m_channel[0].spectrum, m_halfLength);
     // Only the reference keeps the phases above the band for its next frame.
-    vnlfFunctionTable.vnlfPhase(m_phase, m_channel[0].spectrum, m_halfLength);
+    fn.vnlfPhase(m_phase, m_channel[0].spectrum, m_halfLength);
     measureEdges(0);
     // Deviation from each bin's centre frequency, wrapped, then added back.
     copyFloats(m_advance, m_phase, m_maxBin);
