@@ -20,4 +20,12 @@ public:
     // How far, in dB, everything of the Hann-windowed block that lies outside
     // 3 % of cyclesPerSample stays below the tone there.
     static double toneOverResidual(const float* x, int count, double cyclesPerSample);
+
+    // The same for a tone whose phase (radians) at each sample of the block is
+    // known up to a constant, as for a sweep: the tone, fitted with its own
+    // amplitude and phase and a steady change of both, is taken out before the
+    // residual is measured. The window's own leakage of the tone, which hides
+    // everything below about 40 dB where 3 % spans only a few bins, then
+    // cancels with it.
+    static double trackedToneOverResidual(const float* x, const std::vector<double>& phase, double cyclesPerSample);
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -257,24 +258,58 @@ TEST(PitcherAccuracy, OutputDoesNotDependOnTheHostsBlockSizes)
 }
 
 // A sine swept logarithmically from 55 Hz to 5 kHz over a minute: its
-// frequency at input sample i, and the signal.
+// frequency and phase at input sample i, and the signal.
 struct SlowSweep
 {
     static constexpr double kLow = 55.0;
     static constexpr double kHigh = 5000.0;
     static constexpr int kFrames = 60 * kRate;
+    static constexpr int kWindow = 8192;
 
-    static double frequency(double i) { return kLow * std::exp(std::log(kHigh / kLow) * i / kFrames); }
+    static double frequency(double i) { return kLow * std::exp(rate() * i); }
+
+    static double phase(double i) { return 2.0 * M_PI * kLow / kRate * std::expm1(rate() * i) / rate(); }
 
     static std::vector<float> signal(int frames)
     {
-        const double rate = std::log(kHigh / kLow) / kFrames;
         std::vector<float> x(static_cast<std::size_t>(frames), 0.0f);
         for (int i = 0; i < kFrames; ++i)
-            x[static_cast<std::size_t>(i)] =
-                static_cast<float>(0.5 * std::sin(2.0 * M_PI * kLow / kRate * std::expm1(rate * i) / rate));
+            x[static_cast<std::size_t>(i)] = static_cast<float>(0.5 * std::sin(phase(i)));
         return x;
     }
+
+    // The sweep shifted by n semitones with the formants moving along, from
+    // the output sample that answers its first input sample on.
+    static std::vector<float> shifted(int n)
+    {
+        Pitcher p(semitones(n), 1.0f);
+        const int latency = p.pitcher->getLatency();
+        const std::vector<float> out = runPitcher(*p.pitcher, {signal(latency + kFrames)}, {512})[0];
+        return std::vector<float>(out.begin() + latency, out.end());
+    }
+
+    // The least tone-over-residual, dB, of the half-overlapping windows whose
+    // centre's input frequency lies in [lowHz, highHz), and that frequency.
+    // measure(window, start, cyclesPerSample) rates the window at start.
+    template <typename Measure>
+    static std::pair<double, double> worstWindow(const std::vector<float>& out, int n, double lowHz, double highHz,
+                                                 Measure measure)
+    {
+        std::pair<double, double> worst{1000.0, 0.0};
+        for (int start = 0; start + kWindow <= kFrames; start += kWindow / 2)
+        {
+            const double hz = frequency(start + kWindow / 2);
+            if (hz < lowHz || hz >= highHz)
+                continue;
+            const double clean = measure(out.data() + start, start, hz * semitones(n) / kRate);
+            if (clean < worst.first)
+                worst = {clean, hz};
+        }
+        return worst;
+    }
+
+private:
+    static double rate() { return std::log(kHigh / kLow) / kFrames; }
 };
 
 // A slow sweep shifted with the formants moving along comes out as one clean
@@ -283,28 +318,33 @@ struct SlowSweep
 // grain, so no sidebands at the grains' rate stand out of the windows.
 TEST(PitcherAccuracy, ASlowSweepStaysOneCleanToneWhereTheGrainsCarryIt)
 {
-    constexpr int kWindow = 8192;
     for (const int n : {7, -5})
     {
-        Pitcher p(semitones(n), 1.0f);
-        const int latency = p.pitcher->getLatency();
-        const std::vector<float> out =
-            runPitcher(*p.pitcher, {SlowSweep::signal(latency + SlowSweep::kFrames)}, {512})[0];
-        double worst = 1000.0;
-        double worstAt = 0.0;
-        for (int start = 0; start + kWindow <= SlowSweep::kFrames; start += kWindow / 2)
-        {
-            const double hz = SlowSweep::frequency(start + kWindow / 2);
-            if (hz < 1500.0)
-                continue;
-            const double clean =
-                SineFit::toneOverResidual(out.data() + latency + start, kWindow, hz * semitones(n) / kRate);
-            if (clean < worst)
-            {
-                worst = clean;
-                worstAt = hz;
-            }
-        }
+        const auto [worst, worstAt] = SlowSweep::worstWindow(
+            SlowSweep::shifted(n), n, 1500.0, SlowSweep::kHigh, [](const float* x, int, double cyclesPerSample) {
+                return SineFit::toneOverResidual(x, SlowSweep::kWindow, cyclesPerSample);
+            });
+        EXPECT_GT(worst, 40.0) << n << " semitones, worst at " << worstAt << " Hz in";
+    }
+}
+
+// Below 1.5 kHz in, where the phase vocoder carries the sweep, it stays one
+// clean tone too: its peaks follow a partial that moves across the bins
+// without restarting or jumping between regions. There 3 % of the tone spans
+// too few bins to hold the window's own leakage of it, so the tone, its
+// phase known from the sweep's, is fitted and taken out before the residual
+// is measured; a perfect shift measures 70 dB or more.
+TEST(PitcherAccuracy, ASlowSweepStaysOneCleanToneWhereTheVocoderCarriesIt)
+{
+    for (const int n : {7, -5})
+    {
+        const auto [worst, worstAt] = SlowSweep::worstWindow(
+            SlowSweep::shifted(n), n, SlowSweep::kLow, 1500.0, [n](const float* x, int start, double cyclesPerSample) {
+                std::vector<double> phase(SlowSweep::kWindow);
+                for (int i = 0; i < SlowSweep::kWindow; ++i)
+                    phase[static_cast<std::size_t>(i)] = semitones(n) * SlowSweep::phase(start + i);
+                return SineFit::trackedToneOverResidual(x, phase, cyclesPerSample);
+            });
         EXPECT_GT(worst, 40.0) << n << " semitones, worst at " << worstAt << " Hz in";
     }
 }
