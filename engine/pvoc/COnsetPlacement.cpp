@@ -111,11 +111,11 @@ void COnsetPlacement::startBlock()
 }
 
 // A rise during the blocks that test an earlier one starts over when it
-// jumps as far above that one and does not follow right on it (a hit that
-// starts late in a block jumps again in the next): the faint spread of a hit
-// that the band split puts ahead of it rises first. Right after a rise that
-// followed a leading edge, a full jump above it starts over too: that rise
-// was still the edge.
+// jumps as far above the block before it and does not follow right on the
+// rise (a hit that starts late in a block jumps again in the next): the faint
+// spread of a hit that the band split puts ahead of it rises first. Right
+// after a rise that followed a leading edge, such a jump starts over too:
+// that rise was still the edge.
 void COnsetPlacement::pushBlock(float energy)
 {
     const float levelBefore = m_level;
@@ -123,8 +123,7 @@ void COnsetPlacement::pushBlock(float energy)
     m_historyNext = (m_historyNext + 1) % kHistoryBlocks;
     m_level = std::max(energy, m_level * kLevelDecay);
     const bool rises = m_searching && energy > kOnsetRise * m_before;
-    const bool startsOver = m_riseBlocks == 0 ? m_riseOnEdge && energy > kOnsetRise * m_riseLast
-                                              : m_riseBlocks > 0 && energy > kOnsetRise * m_risePeak;
+    const bool startsOver = (m_riseBlocks == 0 ? m_riseOnEdge : m_riseBlocks > 0) && energy > kOnsetRise * m_riseLast;
     if (rises && (m_riseBlocks < 0 || startsOver))
     {
         m_riseOnEdge = m_pastEdge;

@@ -55,7 +55,7 @@ TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
         double early;
     } cells[] = {
         {K::Thump, 7, true, true, 5.0, -31.0, 3.0},
-        {K::Noise, 7, true, false, 5.0, -31.0, 3.8},
+        {K::Noise, 7, true, true, 5.0, -31.0, 3.0},
         {K::Pluck, 7, true, true, 5.0, -31.0, 3.0},
         {K::Click, 7, true, true, 5.0, -31.0, 3.0},
         {K::Thump, -5, true, false, 5.2, -31.0, 6.4},
