@@ -8,6 +8,11 @@ namespace
 {
 // 12 dB above the loudest block before it.
 constexpr float kOnsetRise = 16.0f;
+// The band split spreads a hit back over the samples just ahead of it: a
+// block 3 dB above those before it may be the hit's leading edge, which the
+// hit itself then need only pass by 8 dB.
+constexpr float kLeadingEdge = 2.0f;
+constexpr float kPastLeadingEdge = 6.0f;
 // A rise that stays 30 dB below what was heard in the last half second or so
 // (the level falls by 60 dB over 700 blocks), or below -80 dB full scale, is
 // residue: a band's ringing after a note, not a hit.
@@ -38,6 +43,8 @@ void COnsetPlacement::reset()
     m_before = 0.0f;
     m_loudSquare = 0.0f;
     m_loudFrom = -1;
+    m_pastEdge = false;
+    m_riseOnEdge = false;
     m_riseBlocks = -1;
     m_riseLead = 0;
     m_riseLast = 0.0f;
@@ -92,15 +99,23 @@ void COnsetPlacement::scan(const float* input, int count)
 // blocks before as the block does.
 void COnsetPlacement::startBlock()
 {
-    m_before = *std::max_element(m_history.data(), m_history.data() + kHistoryBlocks);
+    const int newest = (m_historyNext + kHistoryBlocks - 1) % kHistoryBlocks;
+    float older = 0.0f;
+    for (int b = 0; b < kHistoryBlocks; ++b)
+        older = b == newest ? older : std::max(older, m_history[b]);
+    const float last = m_history[newest];
+    m_pastEdge = last > kLeadingEdge * older;
+    m_before = std::max(older, m_pastEdge ? kPastLeadingEdge / kOnsetRise * last : last);
     m_loudSquare = kOnsetRise * m_before / static_cast<float>(m_blockLength);
     m_loudFrom = -1;
 }
 
 // A rise during the blocks that test an earlier one starts over when it
-// jumps as far above that one and does not follow right on it (a hit that
-// starts late in a block jumps again in the next): the faint spread of a hit
-// that the band split puts ahead of it rises first.
+// jumps as far above the block before it and does not follow right on the
+// rise (a hit that starts late in a block jumps again in the next): the faint
+// spread of a hit that the band split puts ahead of it rises first. Right
+// after a rise that followed a leading edge, such a jump starts over too:
+// that rise was still the edge.
 void COnsetPlacement::pushBlock(float energy)
 {
     const float levelBefore = m_level;
@@ -108,8 +123,10 @@ void COnsetPlacement::pushBlock(float energy)
     m_historyNext = (m_historyNext + 1) % kHistoryBlocks;
     m_level = std::max(energy, m_level * kLevelDecay);
     const bool rises = m_searching && energy > kOnsetRise * m_before;
-    if (rises && (m_riseBlocks < 0 || (m_riseBlocks > 0 && energy > kOnsetRise * m_risePeak)))
+    const bool startsOver = (m_riseBlocks == 0 ? m_riseOnEdge : m_riseBlocks > 0) && energy > kOnsetRise * m_riseLast;
+    if (rises && (m_riseBlocks < 0 || startsOver))
     {
+        m_riseOnEdge = m_pastEdge;
         m_levelBefore = levelBefore;
         m_riseLead = m_blockLength - std::max(m_loudFrom, 0);
         m_riseBlocks = 0;

@@ -54,6 +54,10 @@ private:
     // The loudest block before the one in progress, the square a sample of
     // it must pass to rise as far, and the first that did (-1: none yet).
     float m_before = 0.0f;
+    // The block before the one in progress rose as the leading edge of a
+    // hit may; the rise in question came right after such a block.
+    bool m_pastEdge = false;
+    bool m_riseOnEdge = false;
     float m_loudSquare = 0.0f;
     int m_loudFrom = -1;
     // The loudest block energy of late, falling slowly, and its value before

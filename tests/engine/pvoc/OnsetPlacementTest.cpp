@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -12,20 +13,43 @@ constexpr int kWindow = 4096;
 constexpr int kHop = 512;
 constexpr int kStart = 6 * kHop + 100;
 
-// Noise at `floor` up to kStart, then at `level` for 100 ms, reached over
+// Noise at `floor` up to `start`, then at `level` for 100 ms, reached over
 // `rise` samples along a Hann half.
-std::vector<float> event(double floor, double level, int rise)
+std::vector<float> event(double floor, double level, int rise, int start = kStart)
 {
     std::mt19937 random(5);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
     std::vector<float> x(kStart + 4410);
     for (int i = 0; i < static_cast<int>(x.size()); ++i)
     {
-        const int t = i - kStart;
+        const int t = i - start;
         const double shape = t < 0 ? 0.0 : (t + 1 >= rise ? 1.0 : 0.5 - 0.5 * std::cos(M_PI * (t + 1) / rise));
         x[static_cast<std::size_t>(i)] = static_cast<float>((floor + (level - floor) * shape) * noise(random));
     }
     return x;
+}
+
+// Below `cutoff` (a fraction of the rate) through a linear-phase filter,
+// which spreads a hit back over the samples ahead of it as a band split does.
+std::vector<float> lowPassed(const std::vector<float>& x, double cutoff)
+{
+    constexpr int kHalf = 1024;
+    std::vector<double> taps(2 * kHalf + 1);
+    for (int k = -kHalf; k <= kHalf; ++k)
+    {
+        const double window = 0.42 + 0.5 * std::cos(M_PI * k / kHalf) + 0.08 * std::cos(2.0 * M_PI * k / kHalf);
+        const double sinc = k == 0 ? 2.0 * cutoff : std::sin(2.0 * M_PI * cutoff * k) / (M_PI * k);
+        taps[static_cast<std::size_t>(k + kHalf)] = window * sinc;
+    }
+    std::vector<float> y(x.size(), 0.0f);
+    for (int i = 0; i < static_cast<int>(x.size()); ++i)
+    {
+        double sum = 0.0;
+        for (int k = std::max(-kHalf, i - static_cast<int>(x.size()) + 1); k <= std::min(kHalf, i); ++k)
+            sum += taps[static_cast<std::size_t>(k + kHalf)] * x[static_cast<std::size_t>(i - k)];
+        y[static_cast<std::size_t>(i)] = static_cast<float>(sum);
+    }
+    return y;
 }
 
 struct Placement
@@ -91,6 +115,19 @@ TEST(OnsetPlacement, FindsSuddenRisesOnly)
         {
             EXPECT_NEAR(placement.at, kStart, 2) << c.what;
         }
+    }
+}
+
+// Behind the leading edge a band split spreads ahead of it, a hit is still
+// found within half a millisecond of where it starts, whichever sample of a
+// block it starts on.
+TEST(OnsetPlacement, FindsAHitBehindItsLeadingEdge)
+{
+    for (int start = kStart; start < kStart + 32; start += 4)
+    {
+        const Placement placement = place(lowPassed(event(0.0, 0.5, 1, start), 0.034), 1.5f);
+        EXPECT_TRUE(placement.found) << start;
+        EXPECT_NEAR(placement.at, start, 24) << start;
     }
 }
 
