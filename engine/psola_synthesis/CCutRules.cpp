@@ -111,7 +111,9 @@ int CCutRules::align(const GrainCursor& c, int m, Cut* cut) const
 }
 
 // Cut anywhere, a grain holds input up to a read step and a mark distance
-// from its mark. A mark's onset measures the input since the mark before it.
+// from its mark. A mark's onset measures the input since the mark before it,
+// but a click just past a mark can already flag it: a mark whose
+// segment holds no rise has it sought in the segment after it.
 int CCutRules::scanOnsets(int index) const
 {
     const int span = static_cast<int>(std::min(std::ceil(m_settings.readIncrement), static_cast<float>(kMaxGrain))) + 1;
@@ -123,13 +125,21 @@ int CCutRules::scanOnsets(int index) const
     {
         if (!(m_marks.getOnset(i) > m_settings.onsetThreshold))
             continue;
-        const int begin = m_held.index(m_marks.getPosition(i - 1));
-        const int end = m_held.index(m_marks.getPosition(i));
-        const int t = transientOnset(begin, end);
-        m_onsets[m_onsetCount++] = Onset{t, begin, end, peakLevel(t, end)};
-        consulted = std::max(consulted, end);
+        Onset onset = segmentOnset(i - 1);
+        if (onset.t < 0 && i + 1 < m_marks.getCount())
+            onset = segmentOnset(i);
+        m_onsets[m_onsetCount++] = onset;
+        consulted = std::max(consulted, onset.end);
     }
     return consulted;
+}
+
+CCutRules::Onset CCutRules::segmentOnset(int mark) const
+{
+    const int begin = m_held.index(m_marks.getPosition(mark));
+    const int end = m_held.index(m_marks.getPosition(mark + 1));
+    const int t = transientOnset(begin, end);
+    return Onset{t, begin, end, peakLevel(t, end)};
 }
 
 // Where the stretch maps input index t.

@@ -50,7 +50,7 @@ public:
     Cut choose(const GrainCursor& c, int index, int m, int period) const;
 
 private:
-    // A sharp onset measured in the segment before a flagged mark (-1 for
+    // A sharp onset measured in a segment about a flagged mark (-1 for
     // none), the segment and the level from the onset on.
     struct Onset
     {
@@ -68,6 +68,8 @@ private:
     // The onsets of the flagged marks a grain at mark index may hold; returns
     // one past the last input index they read.
     int scanOnsets(int index) const;
+    // The onset in the segment from a mark to the next.
+    Onset segmentOnset(int mark) const;
     int transientAnchor(const GrainCursor& c, int m, int period) const;
     int anchoredCut(const GrainCursor& c, int t) const;
     int anchorWindow(const GrainCursor& c, int m, int period) const;

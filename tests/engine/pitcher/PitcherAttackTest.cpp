@@ -65,7 +65,7 @@ TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
         {K::Thump, 3, true, true, 5.0, -31.0, 3.0},
         {K::Noise, 3, true, false, 5.0, -31.0, 3.3},
         {K::Pluck, 3, true, true, 5.0, -31.0, 3.0},
-        {K::Click, 3, true, false, 5.0, -30.8, 3.0},
+        {K::Click, 3, true, true, 5.0, -31.0, 3.0},
         {K::Thump, 12, true, true, 5.0, -31.0, 3.0},
         {K::Noise, 12, true, false, 5.0, -31.0, 5.7},
         {K::Pluck, 12, true, true, 5.0, -31.0, 3.0},

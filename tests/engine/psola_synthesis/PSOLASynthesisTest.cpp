@@ -216,10 +216,12 @@ TEST(PSOLASynthesis, TransientGrainsKeepClicksSingleWhenStretched)
         EXPECT_EQ(countOnsets(output[0]), static_cast<int>(train.clicks.size()));
     }
 
-    // The same stretch without transient grains repeats every click.
+    // The same stretch without transient grains, its grains cut at their marks, repeats every click.
     SynthesisRig rig(kHop, 1);
     rig.addMarks(regularMarks(100, ClickTrain::kFrames), train.clicks);
     rig.synthesis().setStretchFactor(2.0f);
+    rig.synthesis().setIntegerPlacement(0);
+    rig.synthesis().setPitchFactor(1.25f);
     EXPECT_GE(countOnsets(rig.runUpFront(train.signal)[0]), 2 * static_cast<int>(train.clicks.size()) - 1);
 }
 
@@ -259,32 +261,35 @@ TEST(PSOLASynthesis, ClicksKeepTheirTimeWhenAStretchSkipsOrRepeatsMarks)
         float stretch;
         int channels;
     } cases[] = {{0.5f, 1}, {0.6674f, 1}, {0.7492f, 1}, {0.6674f, 2}, {1.1892f, 1}, {1.4983f, 1}, {2.0f, 1}, {1.4983f, 2}};
+    // The mark after each click is flagged, or the mark at or before it.
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << ", " << c.channels << " channels");
-        Signal input(static_cast<std::size_t>(c.channels), std::vector<float>(kFrames, 0.0f));
-        std::vector<int> clicks, flagged;
-        for (int k = 0; k < kClicks; ++k)
+        for (const int flaggedAfter : {1, 0})
         {
-            // Every click at another place between the marks.
-            clicks.push_back(2000 + k * 2731);
-            input.back()[static_cast<std::size_t>(clicks.back())] = 1.0f;
-            flagged.push_back((clicks.back() / kStep + 1) * kStep);
+            SCOPED_TRACE(::testing::Message() << "stretch " << c.stretch << ", " << c.channels << " channels, mark "
+                                              << (flaggedAfter ? "after" : "before") << " the click flagged");
+            Signal input(static_cast<std::size_t>(c.channels), std::vector<float>(kFrames, 0.0f));
+            std::vector<int> clicks, flagged;
+            for (int k = 0; k < kClicks; ++k)
+            {
+                // Every click at another place between the marks.
+                clicks.push_back(2000 + k * 2731);
+                input.back()[static_cast<std::size_t>(clicks.back())] = 1.0f;
+                flagged.push_back((clicks.back() / kStep + flaggedAfter) * kStep);
+            }
+            SynthesisRig rig(kHop, c.channels);
+            rig.addMarks(regularMarks(kStep, kFrames), flagged);
+            rig.synthesis().setStretchFactor(c.stretch);
+            const std::vector<float> output = rig.runUpFront(input).back();
+            EXPECT_EQ(countOnsets(output), kClicks);
+            for (const int click : clicks)
+            {
+                const long at = std::lround(click * c.stretch);
+                const auto peak = std::max_element(output.begin() + at - 100, output.begin() + at + 100,
+                                                   [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+                EXPECT_NEAR(peak - output.begin(), at, 1) << "click at " << click;
+                EXPECT_NEAR(*peak, 1.0f, 0.05f) << "click at " << click;
+            }
         }
-        SynthesisRig rig(kHop, c.channels);
-        rig.addMarks(regularMarks(kStep, kFrames), flagged);
-        rig.synthesis().setStretchFactor(c.stretch);
-        const std::vector<float> output = rig.runUpFront(input).back();
-        EXPECT_EQ(countOnsets(output), kClicks);
-        for (const int click : clicks)
-        {
-            const long at = std::lround(click * c.stretch);
-            const auto peak = std::max_element(output.begin() + at - 100, output.begin() + at + 100,
-                                               [](float a, float b) { return std::fabs(a) < std::fabs(b); });
-            EXPECT_NEAR(peak - output.begin(), at, 1) << "click at " << click;
-            EXPECT_NEAR(*peak, 1.0f, 0.05f) << "click at " << click;
-        }
-    }
 }
 
 // Energy centre of the component at cycles per sample f around sample c:
