@@ -259,8 +259,8 @@ int CFFTSplit::findOnset(const float* input) const
     float loudest = 0.0f;
     for (int b = 0; b < blocks; ++b)
     {
-        for (int j = b * block; j < (b + 1) * block; ++j)
-            energy[b] += input[j] * input[j];
+        const float* samples = input + b * block;
+        vnlfFunctionTable.vnlfDotProduct(samples, samples, &energy[b], block);
         loudest = std::max(loudest, energy[b]);
     }
     float before = 0.0f;
