@@ -28,6 +28,12 @@ constexpr float kHighBandFloor = 0x1.19799ap-40f;
 static_assert(static_cast<double>(kHighBandFloor) >= 1.0e-12 && static_cast<double>(0x1.197998p-40f) < 1.0e-12,
               "the floor is the float next above 1e-12");
 constexpr int kMaxRampBins = 8;
+// A warped frame is scanned for a hit in blocks of N/32 samples: one whose
+// energy is 15 dB above every block before it and within 10 dB of the
+// frame's loudest.
+constexpr int kOnsetBlocks = 32;
+constexpr float kOnsetRise = 31.6f;
+constexpr float kOnsetShare = 0.1f;
 
 bool isValidFrameSize(int frameSize)
 {
@@ -202,6 +208,9 @@ void CFFTSplit::processFrame(int channel, const float* input)
     {
         warpFrame();
         m_fft->inverse(m_work, m_frame);
+        const int onset = findOnset(input);
+        if (onset > 0)
+            unwarpAhead(input, onset);
         table.vnlfMul(m_work, m_window, m_frameSize);
         table.vnlfAdd(m_lowBand[channel], m_work, m_frameSize);
     }
@@ -239,6 +248,54 @@ void CFFTSplit::warpFrame()
         m_frame[2 * k] *= gain;
         m_frame[2 * k + 1] *= gain;
     }
+}
+
+// The first loud sample of the first block that rises sharply, or -1.
+int CFFTSplit::findOnset(const float* input) const
+{
+    const int block = std::max(m_frameSize / kOnsetBlocks, 1);
+    const int blocks = m_frameSize / block;
+    float energy[kOnsetBlocks] = {};
+    float loudest = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const float* samples = input + b * block;
+        vnlfFunctionTable.vnlfDotProduct(samples, samples, &energy[b], block);
+        loudest = std::max(loudest, energy[b]);
+    }
+    float before = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (energy[b] > kOnsetRise * before && energy[b] >= kOnsetShare * loudest && energy[b] > 0.0f)
+        {
+            const float loudSquare = kOnsetRise * before / static_cast<float>(block);
+            const int last = (b + 1) * block - 1;
+            int j = b * block;
+            while (j < last && !(input[j] * input[j] > loudSquare))
+                ++j;
+            return j;
+        }
+        before = std::max(before, energy[b]);
+    }
+    return -1;
+}
+
+// The envelope ratio filters the whole frame at once, so a hit late in it
+// leaks back to its start. Ahead of the hit the frame is left unwarped,
+// crossfading into the warp over a block's length up to it; the spectrum is
+// taken again for the band split.
+void CFFTSplit::unwarpAhead(const float* input, int onset)
+{
+    const int ramp = std::max(m_frameSize / kOnsetBlocks, 1);
+    const float size = static_cast<float>(m_frameSize);
+    for (int j = 0; j < onset; ++j)
+    {
+        const float warped =
+            std::min(std::max(static_cast<float>(j - onset + ramp) / static_cast<float>(ramp), 0.0f), 1.0f);
+        m_work[j] = warped * m_work[j] + (1.0f - warped) * size * m_window[j] * input[j];
+    }
+    m_fft->forward(m_frame, m_work);
+    vnlfFunctionTable.vnlfMulScalar(m_frame, 1.0f / size, m_frameSize);
 }
 
 // Bin k reads the envelope at k × factor, rounded.

@@ -64,6 +64,8 @@ private:
     bool silentFrame(int channel, const float* input);
     void processFrame(int channel, const float* input);
     void warpFrame();
+    int findOnset(const float* input) const;
+    void unwarpAhead(const float* input, int onset);
     void setWarpFactor(float factor);
     void emitHop(int channel, float* lowOut, float* highOut);
     void emitBand(float* band, float* out) const;

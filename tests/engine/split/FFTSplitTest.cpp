@@ -491,6 +491,62 @@ TEST_F(FFTSplit, WarpSourcesBeyondNyquistSilenceTheirBins)
     EXPECT_NEAR(amplitudeAt(both, 200.0, 4 * n, 6 * n), 0.3, 0.01);
 }
 
+enum class Hit
+{
+    Click,
+    Thump,
+    Noise
+};
+
+// A hit out of silence at onset: a click, a low thump falling from 250 Hz, or
+// a noise burst.
+std::vector<float> hitAt(Hit kind, int onset, int frames)
+{
+    std::vector<float> x(frames, 0.0f);
+    const std::vector<float> burst = noise(frames, 11);
+    for (int i = 0; onset + i < frames; ++i)
+    {
+        const double t = static_cast<double>(i) / kRate;
+        const double fade = std::exp(-t / 0.05);
+        const double thumpPhase = 2.0 * kPi * (55.0 * t + 4.875 * (1.0 - std::exp(-t / 0.025)));
+        const double value = kind == Hit::Click   ? (i == 0 ? 0.8 : 0.0)
+                             : kind == Hit::Thump ? 0.8 * fade * std::sin(thumpPhase)
+                                                  : fade * burst[i];
+        x[onset + i] = static_cast<float>(value);
+    }
+    return x;
+}
+
+// The envelope ratio filters a whole frame at once: a hit late in a frame
+// could leak back up to the frame's start, 10 to 18 ms ahead of itself. In
+// the 20 ms that end 1 ms before the hit, wherever it falls in the frame,
+// nothing comes within 60 dB of its peak.
+TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
+{
+    const int n = 1024;
+    const struct
+    {
+        Hit kind;
+        float factor;
+    } cases[] = {{Hit::Click, 2.0f}, {Hit::Thump, 2.0f}, {Hit::Thump, 0.749f}, {Hit::Noise, 1.19f}, {Hit::Noise, 2.0f}};
+    for (const auto& c : cases)
+    {
+        for (const int phase : {40, 300, 500})
+        {
+            Split split(1, n);
+            split->setFormantFactor(c.factor);
+            const int onset = 8 * n + phase;
+            split.run({hitAt(c.kind, onset, 16 * n)}, {n});
+            const std::vector<float> both = sum(split.low[0], split.high[0]);
+            const int hit = onset + split->getHop();
+            const int millisecond = kRate / 1000;
+            const double ahead = maxAbs(both, hit - 21 * millisecond, hit - millisecond);
+            EXPECT_LT(ahead, 1.0e-3 * maxAbs(both, hit, hit + 20 * millisecond))
+                << static_cast<int>(c.kind) << " at factor " << c.factor << ", " << phase << " into the hop";
+        }
+    }
+}
+
 TEST_F(FFTSplit, InvalidFormantFactorsAreIgnored)
 {
     const int n = 1024;
