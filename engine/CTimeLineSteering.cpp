@@ -25,9 +25,13 @@ float CTimeLineSteering::ratio(float pitch) const
 {
     if (std::fabs(m_actual - m_target) < 1.0)
         return pitch;
-    const double drift = m_actual + m_resampleError - m_target;
+    return lean(m_actual + m_resampleError - m_target) * pitch;
+}
+
+float CTimeLineSteering::lean(double drift) const
+{
     const float span = std::max(m_minimumSpan, static_cast<float>(m_spanPerDrift * std::fabs(drift)));
-    return static_cast<float>((span + drift) / span) * pitch;
+    return static_cast<float>((span + drift) / span);
 }
 
 void CTimeLineSteering::advance(int frames, float pitch, float ratio)

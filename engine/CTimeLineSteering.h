@@ -24,6 +24,10 @@ public:
     // frame of the target.
     float ratio(float pitch) const;
 
+    // The factor that works off `drift` frames (output ahead of where it
+    // should be) at this steering's pace.
+    float lean(double drift) const;
+
     // `frames` frames go to the resampler at `ratio` for a nominal `pitch`.
     void advance(int frames, float pitch, float ratio);
 

@@ -448,8 +448,7 @@ float ClumoraProDirect::unisonRatio()
 {
     const std::int64_t aligned = m_core->getPosition() - m_outputFrames + getLatency();
     const double error = static_cast<double>(aligned) - m_resampler->heldFrames();
-    const double span = std::max(2.0 * m_frameSize, 1.5 * std::fabs(error));
-    const float ratio = static_cast<float>((span - error) / span);
+    const float ratio = m_timeLine.lean(-error);
     if (ratio == 1.0f)
         m_resampler->setHeldFrames(static_cast<double>(aligned));
     return ratio;
