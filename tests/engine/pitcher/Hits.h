@@ -31,27 +31,37 @@ struct Train
     std::vector<int> onsets;
 };
 
+// A perfect shift of the hits: the thump's and the plucks' frequencies scaled
+// by `factor`, the plucks' harmonics kept up to 6 kHz with the formants or
+// moved with them. Noise and a click are what they are at any shift.
+struct Shift
+{
+    double factor = 1.0;
+    bool formantsKept = true;
+};
+
 // A thump falls from 250 to 55 Hz within 50 ms; the plucked notes (110 to
 // 290 Hz, harmonics falling as 1/h^2 up to 6 kHz) and the noise start at full
 // level. Each hit fades to zero before the next, which meets the engine's
 // hops at another phase.
-inline float hitSample(Kind kind, int i, int hit, int rate, std::mt19937& random)
+inline float hitSample(Kind kind, int i, int hit, int rate, std::mt19937& random, const Shift& shift)
 {
     const double t = static_cast<double>(i) / rate;
     switch (kind)
     {
     case Kind::Thump:
     {
-        const double phase = 2.0 * M_PI * (55.0 * t + 195.0 * 0.025 * (1.0 - std::exp(-t / 0.025)));
+        const double phase = 2.0 * M_PI * shift.factor * (55.0 * t + 195.0 * 0.025 * (1.0 - std::exp(-t / 0.025)));
         return static_cast<float>(0.8 * std::exp(-t / 0.12) * std::sin(phase));
     }
     case Kind::Noise:
         return static_cast<float>(0.6 * std::exp(-t / 0.05) * std::uniform_real_distribution<double>(-1.0, 1.0)(random));
     case Kind::Pluck:
     {
-        const double f0 = 110.0 * std::pow(2.0, hit / 5.0);
+        const double f0 = shift.factor * 110.0 * std::pow(2.0, hit / 5.0);
         double v = 0.0;
-        for (int h = 1; h * f0 < 6000.0; ++h)
+        const double top = shift.formantsKept ? 6000.0 : 6000.0 * shift.factor;
+        for (int h = 1; h * f0 < top; ++h)
             v += 0.5 / (h * h) * std::sin(2.0 * M_PI * h * f0 * t);
         return static_cast<float>(std::exp(-t / 0.2) * v);
     }
@@ -61,7 +71,7 @@ inline float hitSample(Kind kind, int i, int hit, int rate, std::mt19937& random
 }
 
 // count hits of one kind, then `tail` frames of silence.
-inline Train train(Kind kind, int rate, int count, int tail)
+inline Train train(Kind kind, int rate, int count, int tail, const Shift& shift = {})
 {
     const int length = rate * 3 / 10;
     const int fade = rate / 50;
@@ -74,7 +84,7 @@ inline Train train(Kind kind, int rate, int count, int tail)
         for (int i = 0; i < length; ++i)
         {
             const double gain = std::min(1.0, static_cast<double>(length - i) / fade);
-            hits.signal[static_cast<std::size_t>(onset + i)] = static_cast<float>(gain * hitSample(kind, i, hit, rate, random));
+            hits.signal[static_cast<std::size_t>(onset + i)] = static_cast<float>(gain * hitSample(kind, i, hit, rate, random, shift));
         }
         hits.onsets.push_back(onset);
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -32,11 +33,23 @@ double milliseconds(double frames)
     return 1000.0 * frames / kRate;
 }
 
+// The mean 10-90 % rise of the same hits shifted perfectly: a low pluck's
+// first pulse falls short of its level, so its 90 % point waits a period.
+double perfectRise(Hits::Kind kind, int n, bool formantsKept)
+{
+    const Hits::Train hits = Hits::train(kind, kRate, 8, kRate / 2, {semitones(n), formantsKept});
+    double rise = 0.0;
+    for (const int onset : hits.onsets)
+        rise += Hits::attack(hits.signal, onset, kRate).rise / static_cast<double>(hits.onsets.size());
+    return milliseconds(rise);
+}
+
 // Eight hits of each kind out of silence, shifted up and down with the
-// formants kept and moved. The goal: on average each rises within 5 ms and
-// leaks less than -31 dB into the 30 ms before it, and none starts more than
-// 3 ms before its input does (all less the latency). A cell short of the goal
-// holds, for each figure it misses, the limit it meets now.
+// formants kept and moved. The goal: on average each rises within 5 ms (or
+// no slower than a perfect shift of it does) and leaks less than -31 dB into
+// the 30 ms before it, and none starts more than 3 ms before its input does
+// (all less the latency). A cell short of the goal holds, for each figure it
+// misses, the limit it meets now.
 TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
 {
     constexpr double kRiseGoal = 5.0;
@@ -76,7 +89,7 @@ TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
         {K::Click, 7, false, true, 5.0, -31.0, 3.0},
         {K::Thump, -5, false, true, 5.0, -31.0, 3.0},
         {K::Noise, -5, false, true, 5.0, -31.0, 3.0},
-        {K::Pluck, -5, false, false, 5.6, -31.0, 3.0},
+        {K::Pluck, -5, false, true, 5.6, -31.0, 3.0},
         {K::Click, -5, false, true, 5.0, -31.0, 3.0},
         {K::Thump, 3, false, true, 5.0, -31.0, 3.0},
         {K::Noise, 3, false, true, 5.0, -31.0, 3.0},
@@ -91,7 +104,8 @@ TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
     {
         SCOPED_TRACE(testing::Message() << Hits::name(cell.kind) << " by " << cell.semitones << " semitones, formants "
                                         << (cell.formantsKept ? "kept" : "moved"));
-        const bool withinGoal = cell.rise <= kRiseGoal && cell.preEcho <= kPreEchoGoal && cell.early <= kEarlyGoal;
+        const double riseGoal = std::max(kRiseGoal, perfectRise(cell.kind, cell.semitones, cell.formantsKept));
+        const bool withinGoal = cell.rise <= riseGoal && cell.preEcho <= kPreEchoGoal && cell.early <= kEarlyGoal;
         EXPECT_EQ(withinGoal, cell.meetsGoal);
         Pitcher p(1, cell.semitones, cell.formantsKept);
         const int latency = p.pitcher->getLatency();
