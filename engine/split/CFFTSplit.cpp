@@ -266,34 +266,41 @@ int CFFTSplit::findOnset(const float* input) const
     float before = 0.0f;
     for (int b = 0; b < blocks; ++b)
     {
-        if (energy[b] > kOnsetRise * before && energy[b] >= kOnsetShare * loudest && energy[b] > 0.0f)
+        if (energy[b] > kOnsetRise * before && energy[b] > 0.0f)
         {
             const float loudSquare = kOnsetRise * before / static_cast<float>(block);
             const int last = (b + 1) * block - 1;
             int j = b * block;
             while (j < last && !(input[j] * input[j] > loudSquare))
                 ++j;
-            return j;
+            if (energy[b] >= kOnsetShare * loudest || energyFrom(input, j, block) >= kOnsetShare * loudest)
+                return j;
         }
         before = std::max(before, energy[b]);
     }
     return -1;
 }
 
+// A hit that starts in a block's last few samples leaves that block faint,
+// and the next one then rises too little above it: a block's span from its
+// first loud sample stands for it.
+float CFFTSplit::energyFrom(const float* input, int from, int block) const
+{
+    float energy = 0.0f;
+    vnlfFunctionTable.vnlfDotProduct(input + from, input + from, &energy, std::min(block, m_frameSize - from));
+    return energy;
+}
+
 // The envelope ratio filters the whole frame at once, so a hit late in it
-// leaks back to its start. Ahead of the hit the frame is left unwarped,
-// crossfading into the warp over a block's length up to it; the spectrum is
-// taken again for the band split.
+// leaks back to its start. Up to the hit's first loud sample the frame is
+// left unwarped: a crossfade there would still carry the filtered hit ahead
+// of itself, and the step from the unwarped to the warped signal lies under
+// the hit. The spectrum is taken again for the band split.
 void CFFTSplit::unwarpAhead(const float* input, int onset)
 {
-    const int ramp = std::max(m_frameSize / kOnsetBlocks, 1);
     const float size = static_cast<float>(m_frameSize);
     for (int j = 0; j < onset; ++j)
-    {
-        const float warped =
-            std::min(std::max(static_cast<float>(j - onset + ramp) / static_cast<float>(ramp), 0.0f), 1.0f);
-        m_work[j] = warped * m_work[j] + (1.0f - warped) * size * m_window[j] * input[j];
-    }
+        m_work[j] = size * m_window[j] * input[j];
     m_fft->forward(m_frame, m_work);
     vnlfFunctionTable.vnlfMulScalar(m_frame, 1.0f / size, m_frameSize);
 }

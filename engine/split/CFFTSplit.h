@@ -65,6 +65,7 @@ private:
     void processFrame(int channel, const float* input);
     void warpFrame();
     int findOnset(const float* input) const;
+    float energyFrom(const float* input, int from, int block) const;
     void unwarpAhead(const float* input, int onset);
     void setWarpFactor(float factor);
     void emitHop(int channel, float* lowOut, float* highOut);

@@ -519,7 +519,8 @@ std::vector<float> hitAt(Hit kind, int onset, int frames)
 
 // The envelope ratio filters a whole frame at once: a hit late in a frame
 // could leak back up to the frame's start, 10 to 18 ms ahead of itself. In
-// the 20 ms that end 1 ms before the hit, wherever it falls in the frame,
+// the 20 ms before the hit, wherever it falls in the frame, and also where
+// only its first sample or two fall in a block of the hit search (30, 31),
 // nothing comes within 60 dB of its peak.
 TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
 {
@@ -531,7 +532,7 @@ TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
     } cases[] = {{Hit::Click, 2.0f}, {Hit::Thump, 2.0f}, {Hit::Thump, 0.749f}, {Hit::Noise, 1.19f}, {Hit::Noise, 2.0f}};
     for (const auto& c : cases)
     {
-        for (const int phase : {40, 300, 500})
+        for (const int phase : {40, 300, 500, 30, 31})
         {
             Split split(1, n);
             split->setFormantFactor(c.factor);
@@ -540,7 +541,7 @@ TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
             const std::vector<float> both = sum(split.low[0], split.high[0]);
             const int hit = onset + split->getHop();
             const int millisecond = kRate / 1000;
-            const double ahead = maxAbs(both, hit - 21 * millisecond, hit - millisecond);
+            const double ahead = maxAbs(both, hit - 20 * millisecond, hit);
             EXPECT_LT(ahead, 1.0e-3 * maxAbs(both, hit, hit + 20 * millisecond))
                 << static_cast<int>(c.kind) << " at factor " << c.factor << ", " << phase << " into the hop";
         }
