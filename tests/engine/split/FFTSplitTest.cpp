@@ -548,6 +548,51 @@ TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
     }
 }
 
+// A voice of period `period` samples whose harmonics, all starting in sine
+// phase, peak about a 900 Hz formant: pulse-like, with the end of each period
+// far below its pulse.
+std::vector<float> voice(int period, int frames)
+{
+    std::vector<float> x(frames, 0.0f);
+    const double f0 = static_cast<double>(kRate) / period;
+    for (int k = 1; k * f0 < 8000.0; ++k)
+    {
+        const double d = (k * f0 - 900.0) / 500.0;
+        const double amplitude = 0.3 * std::exp(-d * d) / k;
+        for (int i = 0; i < frames; ++i)
+            x[i] += static_cast<float>(amplitude * std::sin(2.0 * kPi * k * i / period));
+    }
+    return x;
+}
+
+// A low voice's glottal pulses each rise far above the quiet end of the
+// period before them, but not above the pulse a period earlier: none is a
+// hit, so no frame is left partly unwarped and the warped voice stays
+// periodic: each period within -32 dB of the one before (the frames'
+// envelopes, each taken at another phase of the period, keep it from doing
+// much better).
+TEST_F(FFTSplit, AWarpedSteadyVoiceStaysPeriodic)
+{
+    const int n = 1024;
+    for (const int period : {441, 276})
+        for (const float factor : {1.5f, 0.749f})
+        {
+            Split split(1, n);
+            split->setFormantFactor(factor);
+            split.run({voice(period, 24 * n)}, {n});
+            const std::vector<float> both = sum(split.low[0], split.high[0]);
+            double change = 0.0;
+            double power = 0.0;
+            for (int i = 4 * n; i < 22 * n; ++i)
+            {
+                const double d = static_cast<double>(both[i]) - both[i - period];
+                change += d * d;
+                power += static_cast<double>(both[i]) * both[i];
+            }
+            EXPECT_LT(change, 6.3e-4 * power) << period << " samples at factor " << factor;
+        }
+}
+
 TEST_F(FFTSplit, InvalidFormantFactorsAreIgnored)
 {
     const int n = 1024;
