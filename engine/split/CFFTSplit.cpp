@@ -29,8 +29,8 @@ static_assert(static_cast<double>(kHighBandFloor) >= 1.0e-12 && static_cast<doub
               "the floor is the float next above 1e-12");
 constexpr int kMaxRampBins = 8;
 // A warped frame is scanned for a hit in blocks of N/32 samples: one whose
-// energy is 15 dB above every block before it and within 10 dB of the
-// frame's loudest.
+// energy is 15 dB above every block before it, in the frame and in the hop
+// ahead of it, and within 10 dB of the frame's loudest.
 constexpr int kOnsetBlocks = 32;
 constexpr float kOnsetRise = 31.6f;
 constexpr float kOnsetShare = 0.1f;
@@ -156,6 +156,7 @@ void CFFTSplit::runFrame(int channel, const float* input, float* lowOut, float* 
     const bool silentInput = silentFrame(channel, input);
     if (silentInput && m_quiet[channel])
     {
+        m_hopBefore[channel] = 0.0f;
         m_lastSplitBin = splitBinFor(kMeasureSumStart, kMeasureSumStart);
         vnlfFunctionTable.vnlfSetZero(lowOut, m_hop);
         vnlfFunctionTable.vnlfSetZero(highOut, m_hop);
@@ -203,12 +204,15 @@ void CFFTSplit::processFrame(int channel, const float* input)
     // The full signal goes through the overlap-add in either case, so that a
     // change of the formant factor crossfades over one frame.
     if (m_formantFactor == 1.0f)
+    {
         table.vnlfMulAdd(m_lowBand[channel], input, m_passGain, m_frameSize);
+        m_hopBefore[channel] = 0.0f;
+    }
     else
     {
         warpFrame();
         m_fft->inverse(m_work, m_frame);
-        const int onset = findOnset(input);
+        const int onset = findOnset(channel, input);
         if (onset > 0)
             unwarpAhead(input, onset);
         table.vnlfMul(m_work, m_window, m_frameSize);
@@ -250,8 +254,11 @@ void CFFTSplit::warpFrame()
     }
 }
 
-// The first loud sample of the first block that rises sharply, or -1.
-int CFFTSplit::findOnset(const float* input) const
+// The first loud sample of the first block that rises sharply, or -1. The
+// hop ahead of the frame counts as well: within a voice's period each glottal
+// pulse rises as far above the quiet blocks before it, but not above the
+// pulse a period earlier; a hit has silence or a quiet floor before it.
+int CFFTSplit::findOnset(int channel, const float* input)
 {
     const int block = std::max(m_frameSize / kOnsetBlocks, 1);
     const int blocks = m_frameSize / block;
@@ -263,37 +270,45 @@ int CFFTSplit::findOnset(const float* input) const
         vnlfFunctionTable.vnlfDotProduct(samples, samples, &energy[b], block);
         loudest = std::max(loudest, energy[b]);
     }
-    float before = 0.0f;
+    float before = m_hopBefore[channel];
+    m_hopBefore[channel] = *std::max_element(energy, energy + blocks / 2);
     for (int b = 0; b < blocks; ++b)
     {
-        if (energy[b] > kOnsetRise * before && energy[b] >= kOnsetShare * loudest && energy[b] > 0.0f)
+        if (energy[b] > kOnsetRise * before && energy[b] > 0.0f)
         {
             const float loudSquare = kOnsetRise * before / static_cast<float>(block);
             const int last = (b + 1) * block - 1;
             int j = b * block;
             while (j < last && !(input[j] * input[j] > loudSquare))
                 ++j;
-            return j;
+            if (energy[b] >= kOnsetShare * loudest || energyFrom(input, j, block) >= kOnsetShare * loudest)
+                return j;
         }
         before = std::max(before, energy[b]);
     }
     return -1;
 }
 
+// A hit that starts in a block's last few samples leaves that block faint,
+// and the next one then rises too little above it: a block's span from its
+// first loud sample stands for it.
+float CFFTSplit::energyFrom(const float* input, int from, int block) const
+{
+    float energy = 0.0f;
+    vnlfFunctionTable.vnlfDotProduct(input + from, input + from, &energy, std::min(block, m_frameSize - from));
+    return energy;
+}
+
 // The envelope ratio filters the whole frame at once, so a hit late in it
-// leaks back to its start. Ahead of the hit the frame is left unwarped,
-// crossfading into the warp over a block's length up to it; the spectrum is
-// taken again for the band split.
+// leaks back to its start. Up to the hit's first loud sample the frame is
+// left unwarped: a crossfade there would still carry the filtered hit ahead
+// of itself, and the step from the unwarped to the warped signal lies under
+// the hit. The spectrum is taken again for the band split.
 void CFFTSplit::unwarpAhead(const float* input, int onset)
 {
-    const int ramp = std::max(m_frameSize / kOnsetBlocks, 1);
     const float size = static_cast<float>(m_frameSize);
     for (int j = 0; j < onset; ++j)
-    {
-        const float warped =
-            std::min(std::max(static_cast<float>(j - onset + ramp) / static_cast<float>(ramp), 0.0f), 1.0f);
-        m_work[j] = warped * m_work[j] + (1.0f - warped) * size * m_window[j] * input[j];
-    }
+        m_work[j] = size * m_window[j] * input[j];
     m_fft->forward(m_frame, m_work);
     vnlfFunctionTable.vnlfMulScalar(m_frame, 1.0f / size, m_frameSize);
 }
@@ -385,6 +400,7 @@ void CFFTSplit::reset()
     table.vnlfSetZero(m_frame, m_frameSize);
     std::fill_n(m_quiet, m_channels, true);
     std::fill_n(m_tailSilent, m_channels, false);
+    std::fill_n(m_hopBefore, m_channels, 0.0f);
     m_inputFill = m_hop;
     setWarpFactor(1.0f);
 }

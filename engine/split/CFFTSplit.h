@@ -64,7 +64,8 @@ private:
     bool silentFrame(int channel, const float* input);
     void processFrame(int channel, const float* input);
     void warpFrame();
-    int findOnset(const float* input) const;
+    int findOnset(int channel, const float* input);
+    float energyFrom(const float* input, int from, int block) const;
     void unwarpAhead(const float* input, int onset);
     void setWarpFactor(float factor);
     void emitHop(int channel, float* lowOut, float* highOut);
@@ -88,6 +89,9 @@ private:
     bool m_quiet[kMaxChannels] = {};
     // The second half of the channel's last frame held +0.0 only.
     bool m_tailSilent[kMaxChannels] = {};
+    // The loudest block of the hit search in the first half of the channel's
+    // last frame, the hop ahead of its next; 0 after a frame not searched.
+    float m_hopBefore[kMaxChannels] = {};
     CTArray<float> m_input[kMaxChannels];
     CTArray<float> m_lowBand[kMaxChannels];
     CTArray<float> m_highBand[kMaxChannels];

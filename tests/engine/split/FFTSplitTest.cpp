@@ -519,7 +519,8 @@ std::vector<float> hitAt(Hit kind, int onset, int frames)
 
 // The envelope ratio filters a whole frame at once: a hit late in a frame
 // could leak back up to the frame's start, 10 to 18 ms ahead of itself. In
-// the 20 ms that end 1 ms before the hit, wherever it falls in the frame,
+// the 20 ms before the hit, wherever it falls in the frame, and also where
+// only its first sample or two fall in a block of the hit search (30, 31),
 // nothing comes within 60 dB of its peak.
 TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
 {
@@ -531,7 +532,7 @@ TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
     } cases[] = {{Hit::Click, 2.0f}, {Hit::Thump, 2.0f}, {Hit::Thump, 0.749f}, {Hit::Noise, 1.19f}, {Hit::Noise, 2.0f}};
     for (const auto& c : cases)
     {
-        for (const int phase : {40, 300, 500})
+        for (const int phase : {40, 300, 500, 30, 31})
         {
             Split split(1, n);
             split->setFormantFactor(c.factor);
@@ -540,11 +541,56 @@ TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
             const std::vector<float> both = sum(split.low[0], split.high[0]);
             const int hit = onset + split->getHop();
             const int millisecond = kRate / 1000;
-            const double ahead = maxAbs(both, hit - 21 * millisecond, hit - millisecond);
+            const double ahead = maxAbs(both, hit - 20 * millisecond, hit);
             EXPECT_LT(ahead, 1.0e-3 * maxAbs(both, hit, hit + 20 * millisecond))
                 << static_cast<int>(c.kind) << " at factor " << c.factor << ", " << phase << " into the hop";
         }
     }
+}
+
+// A voice of period `period` samples whose harmonics, all starting in sine
+// phase, peak about a 900 Hz formant: pulse-like, with the end of each period
+// far below its pulse.
+std::vector<float> voice(int period, int frames)
+{
+    std::vector<float> x(frames, 0.0f);
+    const double f0 = static_cast<double>(kRate) / period;
+    for (int k = 1; k * f0 < 8000.0; ++k)
+    {
+        const double d = (k * f0 - 900.0) / 500.0;
+        const double amplitude = 0.3 * std::exp(-d * d) / k;
+        for (int i = 0; i < frames; ++i)
+            x[i] += static_cast<float>(amplitude * std::sin(2.0 * kPi * k * i / period));
+    }
+    return x;
+}
+
+// A low voice's glottal pulses each rise far above the quiet end of the
+// period before them, but not above the pulse a period earlier: none is a
+// hit, so no frame is left partly unwarped and the warped voice stays
+// periodic: each period within -32 dB of the one before (the frames'
+// envelopes, each taken at another phase of the period, keep it from doing
+// much better).
+TEST_F(FFTSplit, AWarpedSteadyVoiceStaysPeriodic)
+{
+    const int n = 1024;
+    for (const int period : {441, 276})
+        for (const float factor : {1.5f, 0.749f})
+        {
+            Split split(1, n);
+            split->setFormantFactor(factor);
+            split.run({voice(period, 24 * n)}, {n});
+            const std::vector<float> both = sum(split.low[0], split.high[0]);
+            double change = 0.0;
+            double power = 0.0;
+            for (int i = 4 * n; i < 22 * n; ++i)
+            {
+                const double d = static_cast<double>(both[i]) - both[i - period];
+                change += d * d;
+                power += static_cast<double>(both[i]) * both[i];
+            }
+            EXPECT_LT(change, 6.3e-4 * power) << period << " samples at factor " << factor;
+        }
 }
 
 TEST_F(FFTSplit, InvalidFormantFactorsAreIgnored)
