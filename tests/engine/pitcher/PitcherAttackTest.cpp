@@ -69,7 +69,7 @@ TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
         {K::Thump, 12, true, true, 5.0, -31.0, 3.0},
         {K::Noise, 12, true, false, 5.0, -31.0, 5.7},
         {K::Pluck, 12, true, true, 5.0, -31.0, 3.0},
-        {K::Click, 12, true, false, 5.0, -29.0, 3.0},
+        {K::Click, 12, true, true, 5.0, -31.0, 3.0},
         {K::Thump, 7, false, true, 5.0, -31.0, 3.0},
         {K::Noise, 7, false, true, 5.0, -31.0, 3.0},
         {K::Pluck, 7, false, true, 5.0, -31.0, 3.0},
