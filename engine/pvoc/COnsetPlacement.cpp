@@ -173,9 +173,10 @@ void COnsetPlacement::track(float energy, int age)
 
 // Where the onset lies in the window and where the stretch maps it: before
 // the frame it crosses the centre in (give or take half a hop), a frame
-// stands for what precedes the onset alone; that frame restarts on it, moved
-// to the mapped place; the frames after it carry it on from there, and leave
-// out what they would place ahead of it. Without a stretch nothing moves.
+// stands for what precedes the onset and its leading edge alone; that frame
+// restarts on it, moved to the mapped place; the frames after it carry it on
+// from there, and leave out what they would place ahead of it. Without a
+// stretch nothing moves.
 OnsetFrame COnsetPlacement::frame(float ratio, int inputHop)
 {
     OnsetFrame frame;
@@ -192,9 +193,10 @@ OnsetFrame COnsetPlacement::frame(float ratio, int inputHop)
     }
     else if (!m_restarted)
     {
-        frame.ignoreFrom = at;
+        const int edge = at - kLeadingEdgeBlocks * m_blockLength;
+        frame.ignoreFrom = edge;
         frame.ignoreTo = m_windowLength;
-        frame.cutFrom = std::min(at, mapped);
+        frame.cutFrom = std::min(edge, mapped);
         frame.cutTo = m_windowLength;
     }
     else

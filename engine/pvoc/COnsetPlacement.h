@@ -36,6 +36,13 @@ private:
     static constexpr int kHistoryBlocks = 16;
     // Blocks after a rise within which it must have come close to its top.
     static constexpr int kConfirmBlocks = 4;
+    // Blocks ahead of the onset that the frames before it leave out too: a
+    // band split spreads a hit back over the samples ahead of it, and the
+    // onset is found within that leading edge (a click's 9 to 32 samples
+    // ahead of its peak, up to 5 % of its energy still ahead). Analysed, the
+    // edge would be synthesised where those frames stand, ahead of the hit by
+    // the stretch's drift times its distance from their centre.
+    static constexpr int kLeadingEdgeBlocks = 2;
 
     void scan(const float* input, int count);
     void startBlock();

@@ -1,4 +1,5 @@
 #include "engine/pvoc/COnsetPlacement.h"
+#include "engine/split/CFFTSplit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@ namespace
 constexpr int kWindow = 4096;
 constexpr int kHop = 512;
 constexpr int kStart = 6 * kHop + 100;
+// The frames before an onset leave out the two 32-sample blocks ahead of it too.
+constexpr int kLeadingEdge = 64;
 
 // Noise at `floor` up to `start`, then at `level` for 100 ms, reached over
 // `rise` samples along a Hann half.
@@ -74,7 +77,7 @@ Placement place(const std::vector<float>& x, float ratio)
         if (!placement.found && decision.ignoreFrom < decision.ignoreTo)
         {
             placement.found = true;
-            placement.at = decision.ignoreFrom + kHop * (frame + 1) - kWindow;
+            placement.at = decision.ignoreFrom + kLeadingEdge + kHop * (frame + 1) - kWindow;
         }
         if (decision.restart)
         {
@@ -129,6 +132,64 @@ TEST(OnsetPlacement, FindsAHitBehindItsLeadingEdge)
         EXPECT_TRUE(placement.found) << start;
         EXPECT_NEAR(placement.at, start, 24) << start;
     }
+}
+
+// The lower band of a click at `start` through the band split at 44.1 kHz,
+// half a split frame late, its formants warped by `formants`.
+std::vector<float> lowBandClick(int start, float formants)
+{
+    std::vector<float> click(kStart + 4410, 0.0f);
+    click[static_cast<std::size_t>(start)] = 0.8f;
+    std::vector<float> low(click.size() + 1024, 0.0f);
+    std::vector<float> high(low.size(), 0.0f);
+    CFFTSplit* split = nullptr;
+    EXPECT_EQ(createFFTSplit(&split, 44100, 1, 2000.0f, 1024, 0), kStatusOk);
+    split->setFormantFactor(formants);
+    float* in[] = {click.data()};
+    float* lowOut[] = {low.data()};
+    float* highOut[] = {high.data()};
+    split->process(in, lowOut, highOut, static_cast<int>(click.size()), 0.0f);
+    destroyObject(&split);
+    return low;
+}
+
+double energy(const std::vector<float>& x, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = std::max(from, 0); i < to; ++i)
+        sum += static_cast<double>(x[static_cast<std::size_t>(i)]) * x[static_cast<std::size_t>(i)];
+    return sum;
+}
+
+// The band split spreads a click back over the samples ahead of it, and the
+// onset is found within that leading edge, up to 5 % of the click's energy
+// still ahead. The frames before the one that restarts on the click stand for
+// what precedes it: wherever it falls in a block, formants kept or moved by
+// an octave, none analyses more than 0.5 % of the click's energy.
+TEST(OnsetPlacement, FramesBeforeAHitLeaveOutItsLeadingEdge)
+{
+    for (const float formants : {1.0f, 2.0f})
+        for (int start = kStart; start < kStart + 32; start += 4)
+        {
+            const std::vector<float> x = lowBandClick(start, formants);
+            const double total = energy(x, 0, static_cast<int>(x.size()));
+            COnsetPlacement onsets;
+            ASSERT_TRUE(onsets.allocate(kWindow));
+            double analysed = 0.0;
+            bool restarted = false;
+            for (int frame = 0; !restarted && (frame + 1) * kHop <= static_cast<int>(x.size()); ++frame)
+            {
+                onsets.push(x.data() + frame * kHop, kHop, frame > 0);
+                const OnsetFrame decision = onsets.frame(2.0f, kHop);
+                restarted = decision.restart;
+                const int first = (frame + 1) * kHop - kWindow;
+                const int kept = decision.leavesOut() ? decision.ignoreFrom : kWindow;
+                if (!restarted)
+                    analysed = std::max(analysed, energy(x, first, first + kept));
+            }
+            EXPECT_TRUE(restarted) << formants << " " << start;
+            EXPECT_LT(analysed, 0.005 * total) << formants << " " << start;
+        }
 }
 
 // The frame that holds the onset within half a hop of its centre restarts on
