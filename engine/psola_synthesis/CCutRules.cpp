@@ -81,10 +81,11 @@ CCutRules::Cut CCutRules::choose(const GrainCursor& c, int index, int m, int per
     // The onsets are scanned before anything reads them.
     cut.consulted = scanOnsets(index);
     cut.consulted = std::max(cut.consulted, anchorWindow(c, m, period));
-    const int anchored = transientAnchor(c, m, period);
-    if (anchored != m)
+    const Anchor anchor = transientAnchor(c, m, period);
+    if (anchor.at != m || anchor.fraction != 0.0)
     {
-        cut.at = anchored;
+        cut.at = anchor.at;
+        cut.fraction = anchor.fraction;
         return cut;
     }
     const int farthest = m_settings.policy.cut == CutRule::AnchorAndAlign ? align(c, m, &cut) : m;
@@ -142,27 +143,38 @@ CCutRules::Onset CCutRules::segmentOnset(int mark) const
     return Onset{t, begin, end, peakLevel(t, end)};
 }
 
-// Where the stretch maps input index t.
+// The cut that puts input index t where the stretch maps it.
+double CCutRules::mappedCut(const GrainCursor& c, int t) const
+{
+    const double read = c.readPosition + m_held.fill - m_held.end;
+    return t - (t - read) * m_settings.stretchFactor;
+}
+
 int CCutRules::anchoredCut(const GrainCursor& c, int t) const
 {
     const double read = c.readPosition + m_held.fill - m_held.end;
     return t - static_cast<int>(std::floor((t - read) * m_settings.stretchFactor + 0.5));
 }
 
-// Wherever in its segment an onset lies, the grain it would move and the
-// level about that grain lie within the input returned.
+// Wherever in its segment an onset lies, the grain it would move (read
+// through the taps) and the level about that grain lie within the input returned.
 int CCutRules::anchorWindow(const GrainCursor& c, int m, int period) const
 {
     int window = 0;
     for (int k = 0; k < m_onsetCount; ++k)
     {
         const int latest = std::max({m, anchoredCut(c, m_onsets[k].begin), anchoredCut(c, m_onsets[k].end - 1)});
-        window = std::max(window, latest + period);
+        window = std::max(window, latest + period + kWing);
     }
     return window;
 }
 
-int CCutRules::transientAnchor(const GrainCursor& c, int m, int period) const
+// A grain cut on whole samples would put its onset up to half a sample
+// (more once resampled) out of time, and a hit a sample early leaves the
+// bulk of its energy ahead of itself: the grain is read at the mapped cut's
+// fraction. The grains on both sides of the onset share the fraction, so
+// their fades still add up to the input.
+CCutRules::Anchor CCutRules::transientAnchor(const GrainCursor& c, int m, int period) const
 {
     const auto holds = [&c, period](int cut, int t) { return t >= cut - c.grainLength && t < cut + period; };
     for (int k = 0; k < m_onsetCount; ++k)
@@ -178,9 +190,13 @@ int CCutRules::transientAnchor(const GrainCursor& c, int m, int period) const
         if (onset.level < kDominance * rest)
             continue;
         // Within the held input, and no further back than the longest grain.
-        return std::clamp(cut, std::max(0, m - m_settings.longestGrain()), std::max(m, m_held.fill - period));
+        const int kept = std::clamp(cut, std::max(0, m - m_settings.longestGrain()), std::max(m, m_held.fill - period));
+        if (kept != cut)
+            return {kept, 0.0};
+        const double fraction = mappedCut(c, onset.t) - cut;
+        return {cut, std::floor(fraction * CFractionalReader::kSteps + 0.5) / CFractionalReader::kSteps};
     }
-    return m;
+    return {m, 0.0};
 }
 
 int CCutRules::alignmentReach(int period)

@@ -16,8 +16,8 @@ namespace PSOLASynthForLumoraPro
 // Where a grain is cut where its mark would put it out of time: a grain
 // holding a sharp onset is cut where it puts the onset in its place, (marks
 // skipped) a tone's grain near the read position at the tone's own period,
-// and a tone's grain where it continues the grain before it, to a fraction
-// of a sample.
+// and a tone's grain where it continues the grain before it; the first and
+// the last to a fraction of a sample.
 class CCutRules
 {
 public:
@@ -70,7 +70,14 @@ private:
     int scanOnsets(int index) const;
     // The onset in the segment from a mark to the next.
     Onset segmentOnset(int mark) const;
-    int transientAnchor(const GrainCursor& c, int m, int period) const;
+    // Where a grain holding a sharp onset is cut, and read past its cut.
+    struct Anchor
+    {
+        int at;
+        double fraction;
+    };
+    Anchor transientAnchor(const GrainCursor& c, int m, int period) const;
+    double mappedCut(const GrainCursor& c, int t) const;
     int anchoredCut(const GrainCursor& c, int t) const;
     int anchorWindow(const GrainCursor& c, int m, int period) const;
     static int alignmentReach(int period);

@@ -249,8 +249,10 @@ TEST(PSOLASynthesis, PlainTransientGrainPassesTheSignalThroughAtStretchOne)
 }
 
 // Where a stretch skips or repeats marks, a click comes out once, whole and
-// where the stretch maps it (input x at output x times the stretch), whatever
-// its place between the marks; its grain no longer keeps the mark's time.
+// where the stretch maps it (input x at output x times the stretch, to a
+// fraction of a sample: read between samples, its samples add up to it and
+// centre there), whatever its place between the marks; its grain no longer
+// keeps the mark's time.
 TEST(PSOLASynthesis, ClicksKeepTheirTimeWhenAStretchSkipsOrRepeatsMarks)
 {
     constexpr int kStep = 256;
@@ -283,11 +285,20 @@ TEST(PSOLASynthesis, ClicksKeepTheirTimeWhenAStretchSkipsOrRepeatsMarks)
             EXPECT_EQ(countOnsets(output), kClicks);
             for (const int click : clicks)
             {
-                const long at = std::lround(click * c.stretch);
+                const double mapped = click * static_cast<double>(c.stretch);
+                const long at = std::lround(mapped);
                 const auto peak = std::max_element(output.begin() + at - 100, output.begin() + at + 100,
                                                    [](float a, float b) { return std::fabs(a) < std::fabs(b); });
                 EXPECT_NEAR(peak - output.begin(), at, 1) << "click at " << click;
-                EXPECT_NEAR(*peak, 1.0f, 0.05f) << "click at " << click;
+                double sum = 0.0;
+                double moment = 0.0;
+                for (long i = at - 16; i <= at + 16; ++i)
+                {
+                    sum += output[static_cast<std::size_t>(i)];
+                    moment += output[static_cast<std::size_t>(i)] * (static_cast<double>(i) - mapped);
+                }
+                EXPECT_NEAR(sum, 1.0, 0.01) << "click at " << click;
+                EXPECT_NEAR(moment / sum, 0.0, 0.02) << "click at " << click;
             }
         }
 }
