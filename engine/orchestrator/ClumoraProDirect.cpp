@@ -420,8 +420,10 @@ int ClumoraProDirect::stretchBlock()
     m_blockFrames = frames;
     m_stream.corePosition = static_cast<double>(m_core->getPosition());
     // The upper band reads at the core's position: any lead would put it
-    // ahead of the lower band by the lead over the pitch.
-    m_synthesis->setReadPosition(m_stream.corePosition + m_stream.highBandLead);
+    // ahead of the lower band by the lead over the pitch. Taken to whole
+    // samples, it would put the grains that hits anchor up to a sample out of
+    // time, and a hit a sample early leaves the bulk of its energy ahead of itself.
+    m_synthesis->setReadPosition(m_core->getExactPosition() + m_stream.highBandLead);
 
     pointAt(m_lowBand, m_channels, m_stream.coreFedFrames, m_lowAt);
     const int result = m_core->process(m_lowAt, m_stream.bandFrames - m_stream.coreFedFrames, m_lowBand);

@@ -336,6 +336,13 @@ std::int64_t CLumoraMC::getPosition()
                                      m_readOffset * m_appliedInverseRatio * m_resampleRatio);
 }
 
+double CLumoraMC::getExactPosition()
+{
+    const double half = m_fftSize / 2;
+    return half - half * m_appliedInverseRatio + m_positionOffset -
+           m_readOffset * m_appliedInverseRatio * m_resampleRatio;
+}
+
 void CLumoraMC::setReadOffset(int offset)
 {
     m_readOffset = std::clamp(offset, -kBufferFfts * m_fftSize, m_outCapacity);

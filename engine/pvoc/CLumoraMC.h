@@ -46,6 +46,7 @@ public:
     VnlStatus setStereoMode(int mode) override;
     VnlStatus setCutoffFrequency(float hz) override;
     std::int64_t getPosition() override;
+    double getExactPosition() override;
 
     int getInputHop() const { return m_inputHop; }
     int getOutputHop() const { return m_outputHop; }

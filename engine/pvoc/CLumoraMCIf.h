@@ -34,6 +34,9 @@ public:
     virtual VnlStatus setCutoffFrequency(float hz) = 0;
     // Input-time position of the next frame handed out.
     virtual std::int64_t getPosition() = 0;
+    // The same to a fraction of a frame: getPosition() drops the fractions of
+    // the shift between the frames' centres that the ratio makes, and of itself.
+    virtual double getExactPosition() = 0;
 
 protected:
     CLumoraMCIf() = default;

@@ -128,6 +128,40 @@ TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
     }
 }
 
+// Where the energy of the output within 300 frames of `at` centres, less `at`.
+double energyCentre(const std::vector<float>& x, int at)
+{
+    double energy = 0.0;
+    double moment = 0.0;
+    for (int i = -300; i <= 300; ++i)
+    {
+        const double e = static_cast<double>(x[static_cast<std::size_t>(at + i)]) * x[static_cast<std::size_t>(at + i)];
+        energy += e;
+        moment += e * i;
+    }
+    return moment / energy;
+}
+
+// Clicks that meet the engine's blocks and hops at every phase come out, at
+// downward shifts (the grains skip marks), where they went in less the
+// latency to a fraction of a sample on average: a click a sample early
+// leaves the bulk of its energy ahead of its onset.
+TEST(PitcherAttacks, ClicksAtDownwardShiftsLandOnTheLatency)
+{
+    constexpr int kClicks = 32;
+    for (const int n : {-3, -5, -7})
+    {
+        Pitcher p(1, n, false);
+        const int latency = p.pitcher->getLatency();
+        const Hits::Train hits = Hits::train(Hits::Kind::Click, kRate, kClicks, latency + kRate / 2);
+        const std::vector<float> out = runPitcher(*p.pitcher, {hits.signal}, {512})[0];
+        double centre = 0.0;
+        for (const int onset : hits.onsets)
+            centre += energyCentre(out, onset + latency) / kClicks;
+        EXPECT_NEAR(centre, 0.0, 0.3) << n << " semitones";
+    }
+}
+
 // A host that does not negotiate stereo hands a stereo track over as eight
 // buffers, six of them silent: the pair comes out as it does on its own.
 TEST(PitcherAttacks, AStereoPairAmongSilentChannelsComesOutAsThePairAlone)
