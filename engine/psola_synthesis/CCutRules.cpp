@@ -143,17 +143,22 @@ CCutRules::Onset CCutRules::segmentOnset(int mark) const
     return Onset{t, begin, end, peakLevel(t, end)};
 }
 
+// How far the stretch maps input index t from the read position.
+double CCutRules::mappedDistance(const GrainCursor& c, int t) const
+{
+    const double read = c.readPosition + m_held.fill - m_held.end;
+    return (t - read) * m_settings.stretchFactor;
+}
+
 // The cut that puts input index t where the stretch maps it.
 double CCutRules::mappedCut(const GrainCursor& c, int t) const
 {
-    const double read = c.readPosition + m_held.fill - m_held.end;
-    return t - (t - read) * m_settings.stretchFactor;
+    return t - mappedDistance(c, t);
 }
 
 int CCutRules::anchoredCut(const GrainCursor& c, int t) const
 {
-    const double read = c.readPosition + m_held.fill - m_held.end;
-    return t - static_cast<int>(std::floor((t - read) * m_settings.stretchFactor + 0.5));
+    return t - static_cast<int>(std::floor(mappedDistance(c, t) + 0.5));
 }
 
 // Wherever in its segment an onset lies, the grain it would move (read
@@ -194,7 +199,7 @@ CCutRules::Anchor CCutRules::transientAnchor(const GrainCursor& c, int m, int pe
         if (kept != cut)
             return {kept, 0.0};
         const double fraction = mappedCut(c, onset.t) - cut;
-        return {cut, std::floor(fraction * CFractionalReader::kSteps + 0.5) / CFractionalReader::kSteps};
+        return {cut, CFractionalReader::onStep(fraction)};
     }
     return {m, 0.0};
 }
@@ -307,7 +312,7 @@ void CCutRules::continueGrain(const GrainCursor& c, int farthest, Cut* cut) cons
     cut->at = m + whole;
     cut->continuedOffset = whole;
     // On the reader's steps, so that the next grain continues the fraction this one is read at.
-    cut->fraction = std::floor((exact - whole) * CFractionalReader::kSteps + 0.5) / CFractionalReader::kSteps;
+    cut->fraction = CFractionalReader::onStep(exact - whole);
 }
 
 // A grain mostly continues about as far off its cut as the one before did:

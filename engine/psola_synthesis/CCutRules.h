@@ -77,6 +77,7 @@ private:
         double fraction;
     };
     Anchor transientAnchor(const GrainCursor& c, int m, int period) const;
+    double mappedDistance(const GrainCursor& c, int t) const;
     double mappedCut(const GrainCursor& c, int t) const;
     int anchoredCut(const GrainCursor& c, int t) const;
     int anchorWindow(const GrainCursor& c, int m, int period) const;

@@ -2,6 +2,8 @@
 
 #include "foundation/CTArray.h"
 
+#include <cmath>
+
 namespace PSOLASynthForLumoraPro
 {
 
@@ -27,6 +29,8 @@ public:
     };
 
     bool initialise();
+    // fraction on the nearest of the table's steps.
+    static double onStep(double fraction) { return std::floor(fraction * kSteps + 0.5) / kSteps; }
     // The taps that read fraction (-0.5 .. 0.5, on the steps) samples later.
     Taps taps(double fraction) const
     {
