@@ -12,7 +12,8 @@ struct EngineSizes
           frameSize(block / 2),
           hop(block / 32),
           leadTail(block / 32 + 64),
-          fftSize(2 * block)
+          fftSize(2 * block),
+          onsetBlock(block / 64)
     {
     }
 
@@ -29,6 +30,8 @@ struct EngineSizes
     int leadTail;
     // 2b, the vocoder's FFT frame: 4096 (93 ms).
     int fftSize;
+    // b/64, the blocks the onset detector measures energy in: 32 (0.73 ms).
+    int onsetBlock;
 
     // Longest PSOLA grain segment (tail, transient copy, reach of a fade), the
     // same at every rate: 8192 samples, 186 ms.

@@ -75,7 +75,7 @@ ClumoraProDirect::~ClumoraProDirect()
 VnlStatus ClumoraProDirect::initialise()
 {
     const int h = m_frameSize;
-    if (createCore() != kStatusOk)
+    if (!m_onsets.allocate(EngineSizes(m_sampleRate).onsetBlock) || createCore() != kStatusOk)
         return kStatusOutOfMemory;
     // The hops of the smallest product size the work buffers below.
     float smallestProduct = 0.1f;
@@ -103,6 +103,8 @@ VnlStatus ClumoraProDirect::initialise()
         return kStatusOutOfMemory;
     if (createFFTSplit(&m_split, static_cast<int>(m_sampleRate), m_channels, m_cutoffHz, h, m_maxFrames) != kStatusOk)
         return kStatusOutOfMemory;
+    m_split->setOnsets(&m_onsets);
+    m_core->setOnsets(&m_onsets);
     m_core->reset();
     m_core->setCutoffFrequency(m_cutoffHz);
     if (allocateBuffers() != kStatusOk)
@@ -267,6 +269,8 @@ VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
     m_flushing = input == nullptr;
 
     const bool streamStart = m_stream.blockCount == 0 && m_stream.stepFrames == 0;
+    if (input != nullptr)
+        m_onsets.push(input, m_channels, count);
     pointAt(m_lowBand, m_channels, m_stream.bandFrames, m_lowAt);
     pointAt(m_highBand, m_channels, m_stream.stepFrames, m_highAt);
     const int produced = m_split->process(input, m_lowAt, m_highAt, count, 0.0f);
@@ -712,6 +716,7 @@ void ClumoraProDirect::reset()
 {
     if (m_split != nullptr)
         m_split->reset();
+    m_onsets.reset();
     m_core->reset();
     // The core places the start of a new stream and its position bookkeeping
     // for the current ratio only in a factor change after its reset.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CTimeLineSteering.h"
+#include "engine/onsets/COnsetDetector.h"
 #include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "engine/orchestrator/CLumoraProIf.h"
 #include "foundation/CTArray.h"
@@ -221,6 +222,8 @@ private:
     float* m_highAt[kMaxEngineChannels] = {};
     float* m_leadCoreAt[kMaxEngineChannels] = {};
 
+    // The hits in the input, which the split, the core and the synthesis read.
+    COnsetDetector m_onsets;
     CLumoraMC* m_core = nullptr;
     CPitchMarksIf* m_marks = nullptr;
     CPSOLAAnalysisIf* m_analysis = nullptr;

@@ -122,6 +122,11 @@ VnlStatus CLumoraMC::allocateBuffers()
     return kStatusOk;
 }
 
+void CLumoraMC::setOnsets(const COnsetDetector* detector)
+{
+    m_core->setOnsets(detector);
+}
+
 int CLumoraMC::process(float** in, int frames, float** out)
 {
     if (in != nullptr && frames > 0)

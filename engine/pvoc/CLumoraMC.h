@@ -5,6 +5,7 @@
 #include "foundation/CTArray.h"
 #include "foundation/CTBuffer.h"
 
+class COnsetDetector;
 class CPhaseVocoderCore;
 class CFastResample;
 
@@ -47,6 +48,10 @@ public:
     VnlStatus setCutoffFrequency(float hz) override;
     std::int64_t getPosition() override;
     double getExactPosition() override;
+
+    // The hits that the stretch places where they belong, on the time line of
+    // the input pushed since the last reset; none without a detector.
+    void setOnsets(const COnsetDetector* detector);
 
     int getInputHop() const { return m_inputHop; }
     int getOutputHop() const { return m_outputHop; }

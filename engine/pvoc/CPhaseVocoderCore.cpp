@@ -79,6 +79,7 @@ VnlStatus CPhaseVocoderCore::initialise(int windowLength, int outputHop, int inp
         !isPowerOfTwo(oversampling) || channels < 1)
         return kStatusInvalidArgument;
     m_fftSize = windowLength;
+    m_guide.setWindowLength(windowLength);
     m_fftLength = oversampling * powerOfTwoBelow(windowLength);
     m_halfLength = m_fftLength / 2;
     m_maxBin = m_halfLength;
@@ -134,7 +135,6 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         complete = buffer->allocate(count) && complete;
     complete = m_restart.allocate(g) && complete;
     complete = m_overlapEnergy.allocate(n, kSlidingSpans) && complete;
-    complete = m_guide.allocate(n) && complete;
     return complete ? kStatusOk : kStatusOutOfMemory;
 }
 
@@ -239,7 +239,7 @@ void CPhaseVocoderCore::advanceOverlapEnergy()
 
 void CPhaseVocoderCore::processFrame(const float* const* input, float* const* output)
 {
-    m_guidance = m_guide.begin(input[0], m_inputHop, m_ratio);
+    m_guidance = m_guide.begin(m_inputHop, m_ratio);
     analyseChannels(input);
     leadWithReference();
     for (int c = 1; c < m_channels; ++c)
@@ -249,7 +249,7 @@ void CPhaseVocoderCore::processFrame(const float* const* input, float* const* ou
 
 void CPhaseVocoderCore::primeFrame(const float* const* input)
 {
-    m_guide.prime(input[0], m_inputHop);
+    m_guide.prime(m_inputHop);
     for (int c = 0; c < m_channels; ++c)
     {
         if (!skipsHop(c, input[c]))
@@ -488,7 +488,7 @@ double CPhaseVocoderCore::partialOffset(int bin) const
 
 // Locked to its regions' peaks, an onset's broadband frame would turn each
 // region as a whole and smear the onset over the window; every bin carries
-// its own phase on instead while the onset crosses the window.
+// its own phase on instead right after the restart.
 void CPhaseVocoderCore::propagateEveryBin()
 {
     const float ratio = m_guidance.propagationRatio;

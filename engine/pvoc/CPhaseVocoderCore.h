@@ -51,6 +51,9 @@ public:
     // and its output is left alone.
     void setReferenceAnalysedOnly(bool on) { m_referenceAnalysedOnly = on; }
 
+    // The hits that frames place; none without a detector.
+    void setOnsets(const COnsetDetector* detector) { m_guide.setOnsets(detector); }
+
     // One hop: reads inputHop samples from every input[c] and writes
     // outputHop samples to every output[c].
     void processFrame(const float* const* input, float* const* output);

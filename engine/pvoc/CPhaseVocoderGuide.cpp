@@ -10,9 +10,14 @@ namespace
 constexpr int kImpulsePeaks = 2;
 } // namespace
 
-bool CPhaseVocoderGuide::allocate(int windowLength)
+void CPhaseVocoderGuide::setWindowLength(int windowLength)
 {
-    return m_onsets.allocate(windowLength);
+    m_onsets.setWindowLength(windowLength);
+}
+
+void CPhaseVocoderGuide::setOnsets(const COnsetDetector* detector)
+{
+    m_onsets.setDetector(detector);
 }
 
 void CPhaseVocoderGuide::reset()
@@ -25,16 +30,16 @@ void CPhaseVocoderGuide::reset()
     m_lastInputHop = 0;
 }
 
-void CPhaseVocoderGuide::prime(const float* hop, int inputHop)
+void CPhaseVocoderGuide::prime(int inputHop)
 {
-    m_onsets.push(hop, inputHop, false);
+    m_onsets.push(inputHop, false);
 }
 
 // The stream's first frame restarts every peak anyway: onsets are looked for
 // from its second on.
-FrameGuidance CPhaseVocoderGuide::begin(const float* hop, int inputHop, float ratio)
+FrameGuidance CPhaseVocoderGuide::begin(int inputHop, float ratio)
 {
-    m_onsets.push(hop, inputHop, m_streamFrames > 0);
+    m_onsets.push(inputHop, m_streamFrames > 0);
     FrameGuidance guidance;
     guidance.onset = m_onsets.frame(ratio, inputHop);
     return guidance;

@@ -4,25 +4,27 @@
 #include "engine/pvoc/CWindowSpanBias.h"
 #include "engine/pvoc/FrameGuidance.h"
 
+class COnsetDetector;
+
 // Fills each frame's guidance from the reference channel's analysis and the
 // history of the frames before it.
 class CPhaseVocoderGuide
 {
 public:
-    // Sizes the onset search for windows of `windowLength` samples; the only
-    // allocation.
-    bool allocate(int windowLength);
+    // Windows of `windowLength` samples; hits from `detector` (none without).
+    void setWindowLength(int windowLength);
+    void setOnsets(const COnsetDetector* detector);
 
     // The stream starts afresh.
     void reset();
 
-    // A hop of the reference channel that only fills the window.
-    void prime(const float* hop, int inputHop);
+    // A hop that only fills the window.
+    void prime(int inputHop);
 
-    // Starts a frame's guidance from the reference channel's newest hop, at
-    // the stretch ratio in force: where an onset in the window is placed.
-    // Called once per analysed frame, before the analysis.
-    FrameGuidance begin(const float* hop, int inputHop, float ratio);
+    // Starts a frame's guidance as the window moves on by a hop, at the
+    // stretch ratio in force: where a hit in the window is placed. Called
+    // once per analysed frame, before the analysis.
+    FrameGuidance begin(int inputHop, float ratio);
 
     // Completes the frame's guidance from the reference channel's analysis:
     // its window and samples (`fftSize` each), the hop it read, the stretch

@@ -2,6 +2,7 @@
 
 #include "engine/PositiveZeros.h"
 #include "engine/PowerOfTwo.h"
+#include "engine/onsets/COnsetDetector.h"
 #include "engine/split/CSpectralEnvelope.h"
 #include "foundation/CvnlfFFT_If.h"
 #include "foundation/VnlfFunctionTable.h"
@@ -28,12 +29,6 @@ constexpr float kHighBandFloor = 0x1.19799ap-40f;
 static_assert(static_cast<double>(kHighBandFloor) >= 1.0e-12 && static_cast<double>(0x1.197998p-40f) < 1.0e-12,
               "the floor is the float next above 1e-12");
 constexpr int kMaxRampBins = 8;
-// A warped frame is scanned for a hit in blocks of N/32 samples: one whose
-// energy is 15 dB above every block before it, in the frame and in the hop
-// ahead of it, and within 10 dB of the frame's loudest.
-constexpr int kOnsetBlocks = 32;
-constexpr float kOnsetRise = 31.6f;
-constexpr float kOnsetShare = 0.1f;
 
 bool isValidFrameSize(int frameSize)
 {
@@ -45,6 +40,7 @@ CFFTSplit::CFFTSplit(int sampleRate, int channels, float cutoffHz, int frameSize
     : m_sampleRate(static_cast<float>(sampleRate))
     , m_channels(channels)
     , m_inputFill(frameSize / 2)
+    , m_bufferStart(-frameSize / 2)
     , m_maxFrames(capacity)
     , m_frameSize(frameSize)
     , m_hop(frameSize / 2)
@@ -140,6 +136,7 @@ int CFFTSplit::processCompleteFrames(float** lowOut, float** highOut, int writte
     int start = 0;
     while (m_inputFill - start >= m_frameSize)
     {
+        m_frameStart = m_bufferStart + start;
         for (int c = 0; c < m_channels; ++c)
             runFrame(c, m_input[c] + start, lowOut[c] + written, highOut[c] + written);
         start += m_hop;
@@ -156,7 +153,6 @@ void CFFTSplit::runFrame(int channel, const float* input, float* lowOut, float* 
     const bool silentInput = silentFrame(channel, input);
     if (silentInput && m_quiet[channel])
     {
-        m_hopBefore[channel] = 0.0f;
         m_lastSplitBin = splitBinFor(kMeasureSumStart, kMeasureSumStart);
         vnlfFunctionTable.vnlfSetZero(lowOut, m_hop);
         vnlfFunctionTable.vnlfSetZero(highOut, m_hop);
@@ -185,6 +181,7 @@ void CFFTSplit::consumeInput(int frames)
     if (frames == 0)
         return;
     const int remaining = m_inputFill - frames;
+    m_bufferStart += frames;
     for (int c = 0; c < m_channels; ++c)
     {
         std::copy_n(m_input[c] + frames, remaining, m_input[c].data());
@@ -206,13 +203,12 @@ void CFFTSplit::processFrame(int channel, const float* input)
     if (m_formantFactor == 1.0f)
     {
         table.vnlfMulAdd(m_lowBand[channel], input, m_passGain, m_frameSize);
-        m_hopBefore[channel] = 0.0f;
     }
     else
     {
         warpFrame();
         m_fft->inverse(m_work, m_frame);
-        const int onset = findOnset(channel, input);
+        const int onset = hitInFrame();
         if (onset > 0)
             unwarpAhead(input, onset);
         table.vnlfMul(m_work, m_window, m_frameSize);
@@ -254,49 +250,17 @@ void CFFTSplit::warpFrame()
     }
 }
 
-// The first loud sample of the first block that rises sharply, or -1. The
-// hop ahead of the frame counts as well: within a voice's period each glottal
-// pulse rises as far above the quiet blocks before it, but not above the
-// pulse a period earlier; a hit has silence or a quiet floor before it.
-int CFFTSplit::findOnset(int channel, const float* input)
+// Where in the frame a hit starts, or -1. The frame ends at the newest
+// input: a rise still being judged there counts, since a hit would leak back
+// over the whole frame. A hit at the frame's first sample, or one that starts
+// the stream, has nothing ahead of it.
+int CFFTSplit::hitInFrame() const
 {
-    const int block = std::max(m_frameSize / kOnsetBlocks, 1);
-    const int blocks = m_frameSize / block;
-    float energy[kOnsetBlocks] = {};
-    float loudest = 0.0f;
-    for (int b = 0; b < blocks; ++b)
-    {
-        const float* samples = input + b * block;
-        vnlfFunctionTable.vnlfDotProduct(samples, samples, &energy[b], block);
-        loudest = std::max(loudest, energy[b]);
-    }
-    float before = m_hopBefore[channel];
-    m_hopBefore[channel] = *std::max_element(energy, energy + blocks / 2);
-    for (int b = 0; b < blocks; ++b)
-    {
-        if (energy[b] > kOnsetRise * before && energy[b] > 0.0f)
-        {
-            const float loudSquare = kOnsetRise * before / static_cast<float>(block);
-            const int last = (b + 1) * block - 1;
-            int j = b * block;
-            while (j < last && !(input[j] * input[j] > loudSquare))
-                ++j;
-            if (energy[b] >= kOnsetShare * loudest || energyFrom(input, j, block) >= kOnsetShare * loudest)
-                return j;
-        }
-        before = std::max(before, energy[b]);
-    }
-    return -1;
-}
-
-// A hit that starts in a block's last few samples leaves that block faint,
-// and the next one then rises too little above it: a block's span from its
-// first loud sample stands for it.
-float CFFTSplit::energyFrom(const float* input, int from, int block) const
-{
-    float energy = 0.0f;
-    vnlfFunctionTable.vnlfDotProduct(input + from, input + from, &energy, std::min(block, m_frameSize - from));
-    return energy;
+    if (m_onsets == nullptr)
+        return -1;
+    const std::int64_t from = std::max<std::int64_t>(m_frameStart + 1, 1);
+    const std::int64_t hit = m_onsets->firstHit(from, m_frameStart + m_frameSize, true);
+    return hit < 0 ? -1 : static_cast<int>(hit - m_frameStart);
 }
 
 // The envelope ratio filters the whole frame at once, so a hit late in it
@@ -400,8 +364,8 @@ void CFFTSplit::reset()
     table.vnlfSetZero(m_frame, m_frameSize);
     std::fill_n(m_quiet, m_channels, true);
     std::fill_n(m_tailSilent, m_channels, false);
-    std::fill_n(m_hopBefore, m_channels, 0.0f);
     m_inputFill = m_hop;
+    m_bufferStart = -m_hop;
     setWarpFactor(1.0f);
 }
 

@@ -4,6 +4,9 @@
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
+#include <cstdint>
+
+class COnsetDetector;
 class CSpectralEnvelope;
 class CvnlfFFT_If;
 
@@ -40,6 +43,10 @@ public:
     // Clamped to 16 .. N/4 (N/4 wins when below 16).
     void setEnvelopeOrder(int order);
 
+    // The hits ahead of which a warped frame stays unwarped, on the time
+    // line of the input appended since the last reset; none without.
+    void setOnsets(const COnsetDetector* onsets) { m_onsets = onsets; }
+
     // Upper limit of the split bin, floorf(N hz / sampleRate) within 0 .. N/2.
     void setCutoffFrequency(float hz);
 
@@ -64,8 +71,7 @@ private:
     bool silentFrame(int channel, const float* input);
     void processFrame(int channel, const float* input);
     void warpFrame();
-    int findOnset(int channel, const float* input);
-    float energyFrom(const float* input, int from, int block) const;
+    int hitInFrame() const;
     void unwarpAhead(const float* input, int onset);
     void setWarpFactor(float factor);
     void emitHop(int channel, float* lowOut, float* highOut);
@@ -78,6 +84,9 @@ private:
     float m_formantFactor = 1.0f;
     const int m_channels;
     int m_inputFill;
+    // The input time line of the buffers' first frame, and of the frame in hand.
+    std::int64_t m_bufferStart;
+    std::int64_t m_frameStart = 0;
     const int m_maxFrames;
     const int m_frameSize;
     const int m_hop;
@@ -89,9 +98,6 @@ private:
     bool m_quiet[kMaxChannels] = {};
     // The second half of the channel's last frame held +0.0 only.
     bool m_tailSilent[kMaxChannels] = {};
-    // The loudest block of the hit search in the first half of the channel's
-    // last frame, the hop ahead of its next; 0 after a frame not searched.
-    float m_hopBefore[kMaxChannels] = {};
     CTArray<float> m_input[kMaxChannels];
     CTArray<float> m_lowBand[kMaxChannels];
     CTArray<float> m_highBand[kMaxChannels];
@@ -106,6 +112,7 @@ private:
     CTArray<int> m_warpSource;
     CvnlfFFT_If* m_fft = nullptr;
     CSpectralEnvelope* m_spectralEnvelope = nullptr;
+    const COnsetDetector* m_onsets = nullptr;
 };
 
 // sampleRate below 8000: kStatusInvalidSampleRate; channels outside 1 .. 48:

@@ -122,7 +122,7 @@ TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
             preEcho += shifted.preEcho / static_cast<double>(hits.onsets.size());
             early = std::max(early, in.start - shifted.start);
         }
-        EXPECT_LE(milliseconds(rise), cell.rise);
+        EXPECT_LE(milliseconds(rise), cell.meetsGoal ? riseGoal : cell.rise);
         EXPECT_LE(preEcho, cell.preEcho);
         EXPECT_LE(milliseconds(early), cell.early);
     }

@@ -1,3 +1,4 @@
+#include "engine/onsets/COnsetDetector.h"
 #include "engine/pvoc/COnsetPlacement.h"
 #include "engine/split/CFFTSplit.h"
 
@@ -32,28 +33,20 @@ std::vector<float> event(double floor, double level, int rise, int start = kStar
     return x;
 }
 
-// Below `cutoff` (a fraction of the rate) through a linear-phase filter,
-// which spreads a hit back over the samples ahead of it as a band split does.
-std::vector<float> lowPassed(const std::vector<float>& x, double cutoff)
+// The detector runs ahead of the frames, on the input on their time line.
+struct Onsets
 {
-    constexpr int kHalf = 1024;
-    std::vector<double> taps(2 * kHalf + 1);
-    for (int k = -kHalf; k <= kHalf; ++k)
+    explicit Onsets(const std::vector<float>& input)
     {
-        const double window = 0.42 + 0.5 * std::cos(M_PI * k / kHalf) + 0.08 * std::cos(2.0 * M_PI * k / kHalf);
-        const double sinc = k == 0 ? 2.0 * cutoff : std::sin(2.0 * M_PI * cutoff * k) / (M_PI * k);
-        taps[static_cast<std::size_t>(k + kHalf)] = window * sinc;
+        EXPECT_TRUE(detector.allocate(32));
+        const float* in[] = {input.data()};
+        detector.push(in, 1, static_cast<int>(input.size()));
+        placement.setWindowLength(kWindow);
+        placement.setDetector(&detector);
     }
-    std::vector<float> y(x.size(), 0.0f);
-    for (int i = 0; i < static_cast<int>(x.size()); ++i)
-    {
-        double sum = 0.0;
-        for (int k = std::max(-kHalf, i - static_cast<int>(x.size()) + 1); k <= std::min(kHalf, i); ++k)
-            sum += taps[static_cast<std::size_t>(k + kHalf)] * x[static_cast<std::size_t>(i - k)];
-        y[static_cast<std::size_t>(i)] = static_cast<float>(sum);
-    }
-    return y;
-}
+    COnsetDetector detector;
+    COnsetPlacement placement;
+};
 
 struct Placement
 {
@@ -67,13 +60,12 @@ struct Placement
 
 Placement place(const std::vector<float>& x, float ratio)
 {
-    COnsetPlacement onsets;
-    EXPECT_TRUE(onsets.allocate(kWindow));
+    Onsets onsets(x);
     Placement placement;
     for (int frame = 0; (frame + 1) * kHop <= static_cast<int>(x.size()); ++frame)
     {
-        onsets.push(x.data() + frame * kHop, kHop, frame > 0);
-        const OnsetFrame decision = onsets.frame(ratio, kHop);
+        onsets.placement.push(kHop, frame > 0);
+        const OnsetFrame decision = onsets.placement.frame(ratio, kHop);
         if (!placement.found && decision.ignoreFrom < decision.ignoreTo)
         {
             placement.found = true;
@@ -88,49 +80,15 @@ Placement place(const std::vector<float>& x, float ratio)
     return placement;
 }
 
-// A sudden rise is found at its first sample, in noise as out of silence; a
-// fade-in, a rise of a few dB or a faint one just after a loud sound is none.
-TEST(OnsetPlacement, FindsSuddenRisesOnly)
-{
-    const struct
-    {
-        const char* what;
-        std::vector<float> signal;
-        bool onset;
-    } cases[] = {
-        {"hit out of silence", event(0.0, 0.5, 1), true},
-        {"hit out of noise 30 dB down", event(0.016, 0.5, 1), true},
-        {"hit reaching its level within 1 ms", event(0.0, 0.5, 44), true},
-        {"rise of 6 dB", event(0.25, 0.5, 1), false},
-        {"fade-in over 15 ms", event(0.0, 0.5, 660), false},
-        {"faint hit 40 dB under a loud sound that just stopped", [] {
-             std::vector<float> x = event(0.0, 0.005, 1);
-             for (int i = 0; i < kStart - 2000; ++i)
-                 x[static_cast<std::size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
-             return x;
-         }(), false},
-    };
-    for (const auto& c : cases)
-    {
-        const Placement placement = place(c.signal, 1.5f);
-        EXPECT_EQ(placement.found, c.onset) << c.what;
-        if (c.onset)
-        {
-            EXPECT_NEAR(placement.at, kStart, 2) << c.what;
-        }
-    }
-}
-
-// Behind the leading edge a band split spreads ahead of it, a hit is still
-// found within half a millisecond of where it starts, whichever sample of a
-// block it starts on.
-TEST(OnsetPlacement, FindsAHitBehindItsLeadingEdge)
+// A hit is placed from the first frame whose window holds it, at its first
+// sample, wherever it starts in a block.
+TEST(OnsetPlacement, PlacesTheDetectorsHitFromItsFirstSample)
 {
     for (int start = kStart; start < kStart + 32; start += 4)
     {
-        const Placement placement = place(lowPassed(event(0.0, 0.5, 1, start), 0.034), 1.5f);
+        const Placement placement = place(event(0.0, 0.5, 1, start), 1.5f);
         EXPECT_TRUE(placement.found) << start;
-        EXPECT_NEAR(placement.at, start, 24) << start;
+        EXPECT_EQ(placement.at, start) << start;
     }
 }
 
@@ -161,9 +119,8 @@ double energy(const std::vector<float>& x, int from, int to)
     return sum;
 }
 
-// The band split spreads a click back over the samples ahead of it, and the
-// onset is found within that leading edge, up to 5 % of the click's energy
-// still ahead. The frames before the one that restarts on the click stand for
+// The band split spreads a click back over the samples ahead of it, up to
+// 5 % of its energy. The frames before the one that restarts on the click stand for
 // what precedes it: wherever it falls in a block, formants kept or moved by
 // an octave, none analyses more than 0.5 % of the click's energy.
 TEST(OnsetPlacement, FramesBeforeAHitLeaveOutItsLeadingEdge)
@@ -173,14 +130,15 @@ TEST(OnsetPlacement, FramesBeforeAHitLeaveOutItsLeadingEdge)
         {
             const std::vector<float> x = lowBandClick(start, formants);
             const double total = energy(x, 0, static_cast<int>(x.size()));
-            COnsetPlacement onsets;
-            ASSERT_TRUE(onsets.allocate(kWindow));
+            std::vector<float> input(x.size(), 0.0f);
+            input[static_cast<std::size_t>(start + 512)] = 0.8f;
+            Onsets onsets(input);
             double analysed = 0.0;
             bool restarted = false;
             for (int frame = 0; !restarted && (frame + 1) * kHop <= static_cast<int>(x.size()); ++frame)
             {
-                onsets.push(x.data() + frame * kHop, kHop, frame > 0);
-                const OnsetFrame decision = onsets.frame(2.0f, kHop);
+                onsets.placement.push(kHop, frame > 0);
+                const OnsetFrame decision = onsets.placement.frame(2.0f, kHop);
                 restarted = decision.restart;
                 const int first = (frame + 1) * kHop - kWindow;
                 const int kept = decision.leavesOut() ? decision.ignoreFrom : kWindow;

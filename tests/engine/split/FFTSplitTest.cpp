@@ -1,3 +1,4 @@
+#include "engine/onsets/COnsetDetector.h"
 #include "engine/split/CFFTSplit.h"
 #include "foundation/VnlfFunctionTable.h"
 #include "tests/support/AllocationCounter.h"
@@ -33,6 +34,14 @@ public:
 
     CFFTSplit* operator->() const { return split; }
 
+    // Finds the hits in the input as the engine does, ahead of the split.
+    void detectOnsets()
+    {
+        ASSERT_TRUE(onsets.allocate(32));
+        split->setOnsets(&onsets);
+        detecting = true;
+    }
+
     // Feeds the channels in calls of the given sizes, in turn, and returns
     // what came out of both bands, each channel concatenated.
     void run(const Channels& input, const std::vector<int>& blockSizes)
@@ -66,6 +75,8 @@ public:
             lowOut[c] = lowBlock[c].data();
             highOut[c] = highBlock[c].data();
         }
+        if (detecting && in != nullptr)
+            onsets.push(in, channels, frames);
         const int written = split->process(in, lowOut.data(), highOut.data(), frames, offset);
         low.resize(channels);
         high.resize(channels);
@@ -83,6 +94,8 @@ public:
     float offset = 0.0f;
     CFFTSplit* split = nullptr;
     VnlStatus status;
+    COnsetDetector onsets;
+    bool detecting = false;
     Channels low;
     Channels high;
 };
@@ -535,6 +548,7 @@ TEST_F(FFTSplit, AWarpedHitLeaksNothingAheadOfItself)
         for (const int phase : {40, 300, 500, 30, 31})
         {
             Split split(1, n);
+            split.detectOnsets();
             split->setFormantFactor(c.factor);
             const int onset = 8 * n + phase;
             split.run({hitAt(c.kind, onset, 16 * n)}, {n});
@@ -578,6 +592,7 @@ TEST_F(FFTSplit, AWarpedSteadyVoiceStaysPeriodic)
         for (const float factor : {1.5f, 0.749f})
         {
             Split split(1, n);
+            split.detectOnsets();
             split->setFormantFactor(factor);
             split.run({voice(period, 24 * n)}, {n});
             const std::vector<float> both = sum(split.low[0], split.high[0]);

@@ -1,0 +1,176 @@
+#include "engine/onsets/COnsetDetector.h"
+
+#include "engine/onsets/OnsetThresholds.h"
+#include "foundation/VnlfFunctionTable.h"
+
+#include <algorithm>
+
+using namespace OnsetThresholds;
+
+bool COnsetDetector::allocate(int blockLength)
+{
+    vnlfInit(-1);
+    m_blockLength = std::max(1, blockLength);
+    if (!m_history.allocate(kHistoryBlocks))
+        return false;
+    reset();
+    return true;
+}
+
+void COnsetDetector::reset()
+{
+    std::fill_n(m_history.data(), kHistoryBlocks, 0.0f);
+    m_historyNext = 0;
+    m_position = 0;
+    m_blockFill = 0;
+    m_blockEnergy = 0.0f;
+    m_before = 0.0f;
+    m_loudSquare = 0.0f;
+    m_loudFrom = -1;
+    m_level = 0.0f;
+    m_levelBefore = 0.0f;
+    m_riseAt = -1;
+    m_riseBlocks = 0;
+    m_riseLast = 0.0f;
+    m_startOver = 0.0f;
+    m_riseEarly = 0.0f;
+    m_risePeak = 0.0f;
+    m_lastBlock = 0.0f;
+    m_hitNext = 0;
+    m_hitCount = 0;
+}
+
+void COnsetDetector::push(const float* const* in, int channels, int frames)
+{
+    for (int i = 0; i < frames;)
+    {
+        if (m_blockFill == 0)
+            startBlock();
+        const int span = std::min(frames - i, m_blockLength - m_blockFill);
+        scan(in, channels, i, span);
+        i += span;
+        m_blockFill += span;
+        m_position += span;
+        if (m_blockFill == m_blockLength)
+            endBlock();
+    }
+}
+
+// A hit starts at the first frame of its block that rises as far above the
+// blocks before as the block does.
+void COnsetDetector::startBlock()
+{
+    m_before = *std::max_element(m_history.data(), m_history.data() + kHistoryBlocks);
+    m_loudSquare = kRise * m_before / static_cast<float>(m_blockLength);
+    m_loudFrom = -1;
+}
+
+void COnsetDetector::scan(const float* const* in, int channels, int offset, int count)
+{
+    for (int i = offset; i < offset + count; ++i)
+    {
+        float square = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            square += in[c][i] * in[c][i];
+        if (m_loudFrom < 0 && square > m_loudSquare)
+            m_loudFrom = m_position + (i - offset);
+        m_blockEnergy += square;
+    }
+}
+
+// A block that rises far above those before starts a rise, or starts it over
+// when it jumps as far above the block before it: a faint precursor (a
+// plectrum's scrape, a stick's touch) goes ahead of the hit itself.
+void COnsetDetector::endBlock()
+{
+    const float energy = m_blockEnergy;
+    const float levelBefore = m_level;
+    m_history[m_historyNext] = energy;
+    m_historyNext = (m_historyNext + 1) % kHistoryBlocks;
+    m_level = std::max(energy, m_level * kLevelDecay);
+    m_blockFill = 0;
+    m_blockEnergy = 0.0f;
+    markOvertaken(m_lastBlock + energy);
+    m_lastBlock = energy;
+    const bool rises = energy > kRise * m_before;
+    const bool startsOver = m_riseAt >= 0 && energy > m_startOver;
+    if (rises && (m_riseAt < 0 || startsOver))
+    {
+        m_levelBefore = levelBefore;
+        m_riseAt = m_loudFrom;
+        m_riseBlocks = 0;
+        // A hit that starts in the block's last few frames leaves the block
+        // faint, and the next would start it over: its frames from the
+        // first loud one stand for the block.
+        const auto lead = static_cast<float>(std::max<std::int64_t>(m_position - m_loudFrom, 1));
+        m_startOver = kRise * energy * static_cast<float>(m_blockLength) / lead;
+        m_riseLast = energy;
+        m_riseEarly = 0.0f;
+        m_risePeak = 0.0f;
+    }
+    else if (m_riseAt >= 0)
+    {
+        judge(energy);
+    }
+}
+
+// A rise is a hit when its loudest early pair of blocks comes close to the
+// loudest pair soon after (pairs, so that noise has a level): a swell, a
+// faded-in burst or a vowel rises from nothing too, but slowly.
+void COnsetDetector::judge(float energy)
+{
+    ++m_riseBlocks;
+    const float pair = m_riseLast + energy;
+    m_riseLast = energy;
+    m_startOver = kRise * energy;
+    if (m_riseBlocks <= kEarlyBlocks)
+        m_riseEarly = std::max(m_riseEarly, pair);
+    m_risePeak = std::max(m_risePeak, pair);
+    if (m_riseBlocks < kJudgedBlocks)
+        return;
+    const bool audible = m_risePeak >= kAudibleBelowLevel * m_levelBefore &&
+                         m_risePeak >= kSilentPerSample * static_cast<float>(m_blockLength);
+    if (audible && m_riseEarly >= kCloseToTop * m_risePeak)
+    {
+        m_hits[(m_hitNext + m_hitCount) % kMaxHits] = Hit{m_riseAt, m_risePeak, -1};
+        if (m_hitCount < kMaxHits)
+            ++m_hitCount;
+        else
+            m_hitNext = (m_hitNext + 1) % kMaxHits;
+    }
+    m_riseAt = -1;
+}
+
+// A pair of blocks well above a hit's loudest ends the hit's own sound:
+// what follows is a sound of its own, a vowel after its consonant.
+void COnsetDetector::markOvertaken(float pair)
+{
+    for (int k = 0; k < m_hitCount; ++k)
+    {
+        Hit& hit = m_hits[(m_hitNext + k) % kMaxHits];
+        if (hit.overtaken < 0 && pair > kOvertaken * hit.top)
+            hit.overtaken = m_position - m_blockLength;
+    }
+}
+
+std::int64_t COnsetDetector::firstHit(std::int64_t from, std::int64_t to, bool withRise) const
+{
+    for (int k = 0; k < m_hitCount; ++k)
+    {
+        const std::int64_t hit = m_hits[(m_hitNext + k) % kMaxHits].at;
+        if (hit >= from && hit < to)
+            return hit;
+    }
+    return withRise && m_riseAt >= from && m_riseAt < to ? m_riseAt : -1;
+}
+
+std::int64_t COnsetDetector::overtaken(std::int64_t hit) const
+{
+    for (int k = 0; k < m_hitCount; ++k)
+    {
+        const Hit& found = m_hits[(m_hitNext + k) % kMaxHits];
+        if (found.at == hit)
+            return found.overtaken;
+    }
+    return -1;
+}

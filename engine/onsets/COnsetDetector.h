@@ -1,0 +1,82 @@
+#pragma once
+
+#include "foundation/CTArray.h"
+
+#include <cstdint>
+
+// Finds the hits in the engine's input, once per block, for every stage that
+// treats them apart: the band split leaves the part of a frame ahead of a hit
+// unwarped, the phase vocoder restarts its phases on it, the grains are cut
+// where they put it in its place. Positions count input frames since the last
+// reset; the bands lie on the same time line. All channels count as one:
+// their energies add, so silent channels change nothing.
+class COnsetDetector
+{
+public:
+    // Blocks of `blockLength` samples; the only allocation.
+    bool allocate(int blockLength);
+    void reset();
+
+    // The next `frames` frames of `channels` channels.
+    void push(const float* const* in, int channels, int frames);
+
+    // The first hit at or after `from` and before `to`, or -1. With
+    // `withRise`, a rise still being judged counts too: a stage that must
+    // act on the newest input cannot wait the few milliseconds a judgement takes.
+    std::int64_t firstHit(std::int64_t from, std::int64_t to, bool withRise = false) const;
+
+    // Where a sound well above the hit at `hit` began after it, -1 while
+    // none has (or no such hit is held).
+    std::int64_t overtaken(std::int64_t hit) const;
+
+    // Frames pushed since the last reset.
+    std::int64_t position() const { return m_position; }
+    int blockLength() const { return m_blockLength; }
+
+private:
+    static constexpr int kMaxHits = 32;
+
+    void startBlock();
+    void scan(const float* const* in, int channels, int offset, int count);
+    void endBlock();
+    void judge(float energy);
+    void markOvertaken(float pair);
+
+    struct Hit
+    {
+        std::int64_t at;
+        // The loudest pair of blocks while it was judged.
+        float top;
+        std::int64_t overtaken;
+    };
+
+    int m_blockLength = 0;
+    std::int64_t m_position = 0;
+    // The block in progress: frames and energy so far, the square a frame
+    // must pass to rise as far as a hit, and the first that did (-1: none yet).
+    int m_blockFill = 0;
+    float m_blockEnergy = 0.0f;
+    float m_before = 0.0f;
+    float m_loudSquare = 0.0f;
+    std::int64_t m_loudFrom = -1;
+    CTArray<float> m_history;
+    int m_historyNext = 0;
+    float m_lastBlock = 0.0f;
+    // The loudest block of late, falling slowly, and its value before the
+    // rise being judged.
+    float m_level = 0.0f;
+    float m_levelBefore = 0.0f;
+    // The rise being judged: where it starts (-1: none), its blocks so far,
+    // the last block's energy, the energy that starts it over, the loudest
+    // pair of blocks among the first ones and among all.
+    std::int64_t m_riseAt = -1;
+    int m_riseBlocks = 0;
+    float m_riseLast = 0.0f;
+    float m_startOver = 0.0f;
+    float m_riseEarly = 0.0f;
+    float m_risePeak = 0.0f;
+    // The hits found, oldest first from m_hitNext, in a ring.
+    Hit m_hits[kMaxHits] = {};
+    int m_hitNext = 0;
+    int m_hitCount = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+// What makes a hit, in one place: the onset detector's thresholds, with their
+// meaning at 44100 Hz, where a block is 32 samples (0.73 ms). A hit is a block
+// whose energy jumps far above every block of the last dozen milliseconds and
+// comes close to its top at once: a drum, a pluck or a click rises so; a
+// note's swell, a faded-in or Gaussian burst, a vowel or a voice's next
+// glottal pulse does not.
+namespace OnsetThresholds
+{
+// Blocks before a block that it must rise above: 512 samples, 11.6 ms, longer
+// than a voice's period, so that a glottal pulse meets the one before it.
+constexpr int kHistoryBlocks = 16;
+// How far above them: 12 dB in energy.
+constexpr float kRise = 16.0f;
+// Blocks after the rise within which the energy must come close to its top:
+// the loudest pair of the first four blocks (2.9 ms) within 5 dB of the
+// loudest pair up to the 15th (11.6 ms in all, the half frame by which the
+// band split's output trails the input, so that every later stage meets a
+// hit judged). A low tone that starts at a zero crossing reaches its crest a
+// quarter period on, 4.5 ms at 55 Hz, most of the way within the early
+// pairs; a vowel's glottal pulses grow from period to period for 20 ms and more.
+constexpr int kEarlyBlocks = 4;
+constexpr int kJudgedBlocks = 15;
+constexpr float kCloseToTop = 0.3f;
+// A pair of blocks 6 dB above a hit's loudest pair is a sound of its own: a
+// vowel after its consonant, the next note of a phrase.
+constexpr float kOvertaken = 4.0f;
+// A rise 30 dB below what was heard in the last half second or so (the level
+// falls 60 dB over 700 blocks), or below -80 dB full scale, is residue: a
+// room's tail, a band's ringing after a note, not a hit.
+constexpr float kLevelDecay = 0.98f;
+constexpr float kAudibleBelowLevel = 1.0e-3f;
+constexpr float kSilentPerSample = 1.0e-8f;
+} // namespace OnsetThresholds
