@@ -7,11 +7,13 @@
 
 using namespace OnsetThresholds;
 
-bool COnsetDetector::allocate(int blockLength)
+bool COnsetDetector::allocate(int blockLength, int channels)
 {
     vnlfInit(-1);
     m_blockLength = std::max(1, blockLength);
-    if (!m_history.allocate(kHistoryBlocks))
+    m_channels = std::max(1, channels);
+    if (!m_history.allocate(kHistoryBlocks) || !m_partial.allocate(m_blockLength * m_channels) ||
+        !m_rows.allocate(m_channels))
         return false;
     reset();
     return true;
@@ -22,11 +24,7 @@ void COnsetDetector::reset()
     std::fill_n(m_history.data(), kHistoryBlocks, 0.0f);
     m_historyNext = 0;
     m_position = 0;
-    m_blockFill = 0;
-    m_blockEnergy = 0.0f;
-    m_before = 0.0f;
-    m_loudSquare = 0.0f;
-    m_loudFrom = -1;
+    m_partialFill = 0;
     m_level = 0.0f;
     m_levelBefore = 0.0f;
     m_riseAt = -1;
@@ -40,69 +38,90 @@ void COnsetDetector::reset()
     m_hitCount = 0;
 }
 
+// Whole blocks are measured where they lie; a block split between two calls
+// is gathered first, so that every block is measured alike.
 void COnsetDetector::push(const float* const* in, int channels, int frames)
 {
+    channels = std::min(channels, m_channels);
+    const float** rows = m_rows.data();
     for (int i = 0; i < frames;)
     {
-        if (m_blockFill == 0)
-            startBlock();
-        const int span = std::min(frames - i, m_blockLength - m_blockFill);
-        scan(in, channels, i, span);
+        if (m_partialFill == 0 && frames - i >= m_blockLength)
+        {
+            for (int c = 0; c < channels; ++c)
+                rows[c] = in[c] + i;
+            measure(rows, channels);
+            i += m_blockLength;
+            continue;
+        }
+        const int span = std::min(frames - i, m_blockLength - m_partialFill);
+        for (int c = 0; c < channels; ++c)
+            std::copy_n(in[c] + i, span, m_partial + c * m_blockLength + m_partialFill);
+        m_partialFill += span;
         i += span;
-        m_blockFill += span;
-        m_position += span;
-        if (m_blockFill == m_blockLength)
-            endBlock();
+        if (m_partialFill == m_blockLength)
+        {
+            for (int c = 0; c < channels; ++c)
+                rows[c] = m_partial + c * m_blockLength;
+            measure(rows, channels);
+            m_partialFill = 0;
+        }
     }
 }
 
-// A hit starts at the first frame of its block that rises as far above the
-// blocks before as the block does.
-void COnsetDetector::startBlock()
+// A block's energy, and where a hit in it starts: at its first frame that
+// rises as far above the blocks before as the block does.
+void COnsetDetector::measure(const float* const* block, int channels)
 {
-    m_before = *std::max_element(m_history.data(), m_history.data() + kHistoryBlocks);
-    m_loudSquare = kRise * m_before / static_cast<float>(m_blockLength);
-    m_loudFrom = -1;
-}
-
-void COnsetDetector::scan(const float* const* in, int channels, int offset, int count)
-{
-    for (int i = offset; i < offset + count; ++i)
+    const float before = *std::max_element(m_history.data(), m_history.data() + kHistoryBlocks);
+    float energy = 0.0f;
+    for (int c = 0; c < channels; ++c)
+    {
+        float channelEnergy = 0.0f;
+        vnlfFunctionTable.vnlfDotProduct(block[c], block[c], &channelEnergy, m_blockLength);
+        energy += channelEnergy;
+    }
+    const std::int64_t start = m_position;
+    m_position += m_blockLength;
+    if (!(energy > kRise * before))
+    {
+        endBlock(energy, false, -1);
+        return;
+    }
+    const float loudSquare = kRise * before / static_cast<float>(m_blockLength);
+    int loud = 0;
+    for (; loud < m_blockLength - 1; ++loud)
     {
         float square = 0.0f;
         for (int c = 0; c < channels; ++c)
-            square += in[c][i] * in[c][i];
-        if (m_loudFrom < 0 && square > m_loudSquare)
-            m_loudFrom = m_position + (i - offset);
-        m_blockEnergy += square;
+            square += block[c][loud] * block[c][loud];
+        if (square > loudSquare)
+            break;
     }
+    endBlock(energy, true, start + loud);
 }
 
 // A block that rises far above those before starts a rise, or starts it over
 // when it jumps as far above the block before it: a faint precursor (a
 // plectrum's scrape, a stick's touch) goes ahead of the hit itself.
-void COnsetDetector::endBlock()
+void COnsetDetector::endBlock(float energy, bool rises, std::int64_t loudFrom)
 {
-    const float energy = m_blockEnergy;
     const float levelBefore = m_level;
     m_history[m_historyNext] = energy;
     m_historyNext = (m_historyNext + 1) % kHistoryBlocks;
     m_level = std::max(energy, m_level * kLevelDecay);
-    m_blockFill = 0;
-    m_blockEnergy = 0.0f;
     markOvertaken(m_lastBlock + energy);
     m_lastBlock = energy;
-    const bool rises = energy > kRise * m_before;
     const bool startsOver = m_riseAt >= 0 && energy > m_startOver;
     if (rises && (m_riseAt < 0 || startsOver))
     {
         m_levelBefore = levelBefore;
-        m_riseAt = m_loudFrom;
+        m_riseAt = loudFrom;
         m_riseBlocks = 0;
         // A hit that starts in the block's last few frames leaves the block
         // faint, and the next would start it over: its frames from the
         // first loud one stand for the block.
-        const auto lead = static_cast<float>(std::max<std::int64_t>(m_position - m_loudFrom, 1));
+        const auto lead = static_cast<float>(std::max<std::int64_t>(m_position - loudFrom, 1));
         m_startOver = kRise * energy * static_cast<float>(m_blockLength) / lead;
         m_riseLast = energy;
         m_riseEarly = 0.0f;

@@ -13,8 +13,9 @@
 class COnsetDetector
 {
 public:
-    // Blocks of `blockLength` samples; the only allocation.
-    bool allocate(int blockLength);
+    // Blocks of `blockLength` samples of up to `channels` channels; the only
+    // allocation.
+    bool allocate(int blockLength, int channels);
     void reset();
 
     // The next `frames` frames of `channels` channels.
@@ -34,11 +35,12 @@ public:
     int blockLength() const { return m_blockLength; }
 
 private:
-    static constexpr int kMaxHits = 32;
+    // The hits of the last 64 x 16 blocks at least (a hit is judged over 16):
+    // as far back as the upper band's grains read.
+    static constexpr int kMaxHits = 64;
 
-    void startBlock();
-    void scan(const float* const* in, int channels, int offset, int count);
-    void endBlock();
+    void measure(const float* const* block, int channels);
+    void endBlock(float energy, bool rises, std::int64_t loudFrom);
     void judge(float energy);
     void markOvertaken(float pair);
 
@@ -51,14 +53,13 @@ private:
     };
 
     int m_blockLength = 0;
+    int m_channels = 0;
     std::int64_t m_position = 0;
-    // The block in progress: frames and energy so far, the square a frame
-    // must pass to rise as far as a hit, and the first that did (-1: none yet).
-    int m_blockFill = 0;
-    float m_blockEnergy = 0.0f;
-    float m_before = 0.0f;
-    float m_loudSquare = 0.0f;
-    std::int64_t m_loudFrom = -1;
+    // A block that a call ended in, channel after channel, and its frames so far.
+    CTArray<float> m_partial;
+    int m_partialFill = 0;
+    // The channels of the block being measured.
+    CTArray<const float*> m_rows;
     CTArray<float> m_history;
     int m_historyNext = 0;
     float m_lastBlock = 0.0f;

@@ -75,7 +75,7 @@ ClumoraProDirect::~ClumoraProDirect()
 VnlStatus ClumoraProDirect::initialise()
 {
     const int h = m_frameSize;
-    if (!m_onsets.allocate(EngineSizes(m_sampleRate).onsetBlock) || createCore() != kStatusOk)
+    if (!m_onsets.allocate(EngineSizes(m_sampleRate).onsetBlock, m_channels) || createCore() != kStatusOk)
         return kStatusOutOfMemory;
     // The hops of the smallest product size the work buffers below.
     float smallestProduct = 0.1f;
@@ -105,6 +105,7 @@ VnlStatus ClumoraProDirect::initialise()
         return kStatusOutOfMemory;
     m_split->setOnsets(&m_onsets);
     m_core->setOnsets(&m_onsets);
+    m_synthesis->setOnsets(&m_onsets, 0);
     m_core->reset();
     m_core->setCutoffFrequency(m_cutoffHz);
     if (allocateBuffers() != kStatusOk)
@@ -536,11 +537,19 @@ void ClumoraProDirect::sumBands(float* dst) const
 // ---------------------------------------------------------------------------
 // First block, lead-in and flush
 
+// The grains find the input's hits this far behind on the upper band's time line.
+void ClumoraProDirect::setHighBandLead(int lead)
+{
+    m_stream.highBandLead = lead;
+    if (m_synthesis != nullptr)
+        m_synthesis->setOnsets(&m_onsets, lead);
+}
+
 int ClumoraProDirect::processFirstBlock(float** in, int frames, float** out)
 {
     m_core->setReadOffset(0);
     m_core->setPositionOffset(-2.0 * m_frameSize);
-    m_stream.highBandLead = 2 * m_frameSize;
+    setHighBandLead(2 * m_frameSize);
     m_stream.latencyAligned = true;
     const int result = runBlock(in, frames, out);
     m_stream.leadInPending = false;
@@ -730,6 +739,7 @@ void ClumoraProDirect::reset()
         m_synthesis->reset();
     m_resampler->reset();
     m_stream = Stream(m_frameSize, m_leadTailCapacity);
+    setHighBandLead(0);
     m_resampleRatio = 1.0f;
     m_timeLine.reset();
     m_outputFrames = 0;

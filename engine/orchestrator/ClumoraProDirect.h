@@ -120,6 +120,7 @@ private:
     void crossfadeLeadIn(float** out) const;
     void keepLeadTail(float** out, int frames);
     int splitEnvelopeOrder() const;
+    void setHighBandLead(int lead);
 
     // One stream's state, which reset() starts over as a whole.
     struct Stream

@@ -1,6 +1,7 @@
 #include "engine/psola_synthesis/CCutRules.h"
 
 #include "engine/marks/CPitchMarksIf.h"
+#include "engine/onsets/COnsetDetector.h"
 #include "engine/psola_synthesis/CFractionalReader.h"
 #include "foundation/VnlfFunctionTable.h"
 
@@ -12,11 +13,7 @@ namespace PSOLASynthForLumoraPro
 {
 namespace
 {
-// A transient sits at the first sample at this share of its segment's peak
-// level, after a rise from below the second share.
-constexpr float kOnsetLevel = 0.5f;
-constexpr float kRiseLevel = 0.125f;
-// Share of the loudest level of a grain that a transient in it must reach.
+// Share of the loudest level of a grain that a hit in it must reach.
 constexpr float kDominance = 0.5f;
 // A cut off its mark is searched within a share of the grain's period about
 // the read position, and taken where it continues the grain before it within
@@ -35,8 +32,6 @@ constexpr double kContinuedMargin = 0.01;
 // Lags about the continuation of the grain before that are searched first.
 constexpr int kCloseReach = 3;
 constexpr int kWing = CFractionalReader::kWing;
-// The onset marks of a grain: up to a read step and a mark distance either side.
-constexpr int kMaxOnsetMarks = 2 * (kMaxGrain + 1) + 2;
 } // namespace
 
 // Sums over the channels of length inputs from index a (previous) and b (next).
@@ -50,9 +45,10 @@ struct CCutRules::Overlap
     double continuity() const { return previous > 0.0 && next > 0.0 ? product / std::sqrt(previous * next) : 0.0; }
 };
 
-bool CCutRules::initialise()
+void CCutRules::setOnsets(const COnsetDetector* detector, int lead)
 {
-    return m_onsets.allocate(kMaxOnsetMarks);
+    m_detector = detector;
+    m_lead = lead;
 }
 
 // Skipping or repeating marks, a grain keeps its own time inside the
@@ -78,28 +74,27 @@ CCutRules::Cut CCutRules::choose(const GrainCursor& c, int index, int m, int per
     Cut cut;
     cut.at = m;
     cut.period = period;
-    // The onsets are scanned before anything reads them.
-    cut.consulted = scanOnsets(index);
-    cut.consulted = std::max(cut.consulted, anchorWindow(c, m, period));
-    const Anchor anchor = transientAnchor(c, m, period);
+    const GrainHits hits = hitsAbout(index);
+    cut.consulted = std::max(hits.consulted, anchorWindow(c, hits, m, period));
+    const Anchor anchor = transientAnchor(c, hits, m, period);
     if (anchor.at != m || anchor.fraction != 0.0)
     {
         cut.at = anchor.at;
         cut.fraction = anchor.fraction;
         return cut;
     }
-    const int farthest = m_settings.policy.cut == CutRule::AnchorAndAlign ? align(c, m, &cut) : m;
+    const int farthest = m_settings.policy.cut == CutRule::AnchorAndAlign ? align(c, hits, m, &cut) : m;
     if (!c.inTransient)
-        continueGrain(c, farthest, &cut);
+        continueGrain(c, hits, farthest, &cut);
     return cut;
 }
 
-int CCutRules::align(const GrainCursor& c, int m, Cut* cut) const
+int CCutRules::align(const GrainCursor& c, const GrainHits& hits, int m, Cut* cut) const
 {
     const int period = cut->period;
     const Alignment a = alignment(c, m, period);
     bool free = false;
-    cut->at = alignedCut(a, m, period, &free);
+    cut->at = alignedCut(a, hits, m, period, &free);
     // Cut off its mark, a grain need not span a mark distance: shorter
     // grains follow the stretch in finer steps.
     if (free)
@@ -112,35 +107,51 @@ int CCutRules::align(const GrainCursor& c, int m, Cut* cut) const
 }
 
 // Cut anywhere, a grain holds input up to a read step and a mark distance
-// from its mark. A mark's onset measures the input since the mark before it,
-// but a click just past a mark can already flag it: a mark whose
-// segment holds no rise has it sought in the segment after it.
-int CCutRules::scanOnsets(int index) const
+// from its mark: the hits the detector found there, each with the segment
+// between the marks about it and the level from the hit to the segment's end.
+CCutRules::GrainHits CCutRules::hitsAbout(int index) const
 {
+    GrainHits hits;
+    const int count = m_marks.getCount();
+    if (m_detector == nullptr || count < 2)
+        return hits;
     const int span = static_cast<int>(std::min(std::ceil(m_settings.readIncrement), static_cast<float>(kMaxGrain))) + 1;
-    const int first = std::max(1, index - span);
-    const int last = std::min(m_marks.getCount() - 1, index + span + 1);
-    int consulted = 0;
-    m_onsetCount = 0;
-    for (int i = first; i <= last; ++i)
+    const int first = std::max(0, index - span - 1);
+    const int last = std::min(count - 1, index + span + 1);
+    const std::int64_t from = inputTime(std::max(0, m_held.index(m_marks.getPosition(first))));
+    // Past the last mark, as far as a grain reaches.
+    const int lastMark = m_held.index(m_marks.getPosition(last));
+    const std::int64_t to = inputTime(last + 1 < count ? m_held.index(m_marks.getPosition(last + 1))
+                                                        : lastMark + m_settings.longestGrain());
+    int mark = first;
+    for (std::int64_t hit = m_detector->firstHit(from, to); hit >= 0 && hits.count < kMaxHits;
+         hit = m_detector->firstHit(hit + 1, to))
     {
-        if (!(m_marks.getOnset(i) > m_settings.onsetThreshold))
-            continue;
-        Onset onset = segmentOnset(i - 1);
-        if (onset.t < 0 && i + 1 < m_marks.getCount())
-            onset = segmentOnset(i);
-        m_onsets[m_onsetCount++] = onset;
-        consulted = std::max(consulted, onset.end);
+        const int t = heldIndex(hit);
+        while (mark + 1 < count && m_held.index(m_marks.getPosition(mark + 1)) <= t)
+            ++mark;
+        if (mark > last)
+            break;
+        // Past the last mark the segment is still open: the level is taken
+        // over a grain's length, however much input is held.
+        const int begin = m_held.index(m_marks.getPosition(mark));
+        const int end = mark + 1 < count ? m_held.index(m_marks.getPosition(mark + 1)) : t + m_settings.longestGrain();
+        hits.hit[hits.count++] = Onset{t, begin, end, peakLevel(t, end)};
+        hits.consulted = std::max(hits.consulted, end);
     }
-    return consulted;
+    return hits;
 }
 
-CCutRules::Onset CCutRules::segmentOnset(int mark) const
+// The input time line of a held index, and back: the upper band runs `lead`
+// frames behind the input the detector reads.
+std::int64_t CCutRules::inputTime(int index) const
 {
-    const int begin = m_held.index(m_marks.getPosition(mark));
-    const int end = m_held.index(m_marks.getPosition(mark + 1));
-    const int t = transientOnset(begin, end);
-    return Onset{t, begin, end, peakLevel(t, end)};
+    return static_cast<std::int64_t>(m_held.position(index)) - m_lead;
+}
+
+int CCutRules::heldIndex(std::int64_t time) const
+{
+    return m_held.index(static_cast<int>(time + m_lead));
 }
 
 // How far the stretch maps input index t from the read position.
@@ -163,12 +174,12 @@ int CCutRules::anchoredCut(const GrainCursor& c, int t) const
 
 // Wherever in its segment an onset lies, the grain it would move (read
 // through the taps) and the level about that grain lie within the input returned.
-int CCutRules::anchorWindow(const GrainCursor& c, int m, int period) const
+int CCutRules::anchorWindow(const GrainCursor& c, const GrainHits& hits, int m, int period) const
 {
     int window = 0;
-    for (int k = 0; k < m_onsetCount; ++k)
+    for (int k = 0; k < hits.count; ++k)
     {
-        const int latest = std::max({m, anchoredCut(c, m_onsets[k].begin), anchoredCut(c, m_onsets[k].end - 1)});
+        const int latest = std::max({m, anchoredCut(c, hits.hit[k].begin), anchoredCut(c, hits.hit[k].end - 1)});
         window = std::max(window, latest + period + kWing);
     }
     return window;
@@ -179,14 +190,12 @@ int CCutRules::anchorWindow(const GrainCursor& c, int m, int period) const
 // bulk of its energy ahead of itself: the grain is read at the mapped cut's
 // fraction. The grains on both sides of the onset share the fraction, so
 // their fades still add up to the input.
-CCutRules::Anchor CCutRules::transientAnchor(const GrainCursor& c, int m, int period) const
+CCutRules::Anchor CCutRules::transientAnchor(const GrainCursor& c, const GrainHits& hits, int m, int period) const
 {
     const auto holds = [&c, period](int cut, int t) { return t >= cut - c.grainLength && t < cut + period; };
-    for (int k = 0; k < m_onsetCount; ++k)
+    for (int k = 0; k < hits.count; ++k)
     {
-        const Onset& onset = m_onsets[k];
-        if (onset.t < 0)
-            continue;
+        const Onset& onset = hits.hit[k];
         const int cut = anchoredCut(c, onset.t);
         if (!holds(m, onset.t) && !holds(cut, onset.t))
             continue;
@@ -222,7 +231,7 @@ CCutRules::Alignment CCutRules::alignment(const GrainCursor& c, int m, int perio
     return a;
 }
 
-int CCutRules::alignedCut(const Alignment& a, int m, int period, bool* free) const
+int CCutRules::alignedCut(const Alignment& a, const GrainHits& hits, int m, int period, bool* free) const
 {
     if (std::abs(a.target - m) <= kAlignSlack || a.length < kMinAlignLength || a.previous < 0 ||
         a.previous + a.length > m_held.fill || a.first - 1 - a.length < 0 || a.last + 1 + period > m_held.fill)
@@ -234,7 +243,7 @@ int CCutRules::alignedCut(const Alignment& a, int m, int period, bool* free) con
     bool repeats = faint;
     const int cut = faint ? a.target : matchingCut(a, m, own, &repeats);
     // Grains about a sharp onset stay at their marks or where its own cut puts them.
-    if (cut == m || holdsOnset(std::min(m, cut) - a.length, std::max(m, cut) + period))
+    if (cut == m || holdsOnset(hits, std::min(m, cut) - a.length, std::max(m, cut) + period))
         return m;
     *free = repeats;
     return cut;
@@ -287,7 +296,7 @@ void CCutRules::continuityScores(int previous, double own, int length, int first
 // highest continues it: the nearest keeps the grain nearest its time. Where
 // nothing continues (noise, silence, a new note), or a sharp onset lies
 // about the grain, the cut stays.
-void CCutRules::continueGrain(const GrainCursor& c, int farthest, Cut* cut) const
+void CCutRules::continueGrain(const GrainCursor& c, const GrainHits& hits, int farthest, Cut* cut) const
 {
     const int m = cut->at;
     const int period = cut->period;
@@ -305,7 +314,7 @@ void CCutRules::continueGrain(const GrainCursor& c, int farthest, Cut* cut) cons
     if (!(own.energy > 0.0))
         return;
     Peak nearest;
-    if (!continuation(c, own, m, reach, &nearest) || holdsOnset(m - reach - length, m + reach + period))
+    if (!continuation(c, own, m, reach, &nearest) || holdsOnset(hits, m - reach - length, m + reach + period))
         return;
     const double exact = nearest.offset + c.cutFraction;
     const int whole = static_cast<int>(std::floor(exact + 0.5));
@@ -372,28 +381,22 @@ CCutRules::Peak CCutRules::Peak::through(double before, double at, double after)
     return {offset, at / std::cos(step * offset)};
 }
 
-// A sharp onset that dominates the input indices begin .. end lies within
-// them: in the segment of a mark that flags one, or past the last mark, whose
-// segment is not closed yet.
-bool CCutRules::holdsOnset(int begin, int end) const
+// A hit that dominates the input indices begin .. end lies within them.
+bool CCutRules::holdsOnset(const GrainHits& hits, int begin, int end) const
 {
-    // The loudest level within, taken once an onset lies there: most grains hold none.
+    // The loudest level within, taken once a hit lies there: most grains hold none.
     float rest = -1.0f;
-    const auto dominant = [this, begin, end, &rest](int t, float level) {
-        if (!(t >= begin && t < end))
-            return false;
+    for (int k = 0; k < hits.count; ++k)
+    {
+        const Onset& onset = hits.hit[k];
+        if (!(onset.t >= begin && onset.t < end))
+            continue;
         if (rest < 0.0f)
             rest = peakLevel(begin, end);
-        return !(level < kDominance * rest);
-    };
-    for (int k = 0; k < m_onsetCount; ++k)
-        if (dominant(m_onsets[k].t, m_onsets[k].level))
+        if (!(onset.level < kDominance * rest))
             return true;
-    const int open = m_held.index(m_marks.getLastPosition());
-    if (end <= open)
-        return false;
-    const int t = transientOnset(open, end);
-    return dominant(t, peakLevel(t, end));
+    }
+    return false;
 }
 
 double CCutRules::dot(int a, int b, int length) const
@@ -433,20 +436,6 @@ float CCutRules::peakLevel(int begin, int end) const
     for (int n = std::max(begin, 0); n < std::min(end, m_held.fill); ++n)
         peak = std::max(peak, inputLevel(n));
     return peak;
-}
-
-// The first sample at half the segment's peak, when the level a sixteenth of
-// the segment before it lay well below: a slow swell has no single place in time.
-int CCutRules::transientOnset(int begin, int end) const
-{
-    const float peak = peakLevel(begin, end);
-    if (!(peak > 0.0f))
-        return -1;
-    int t = std::max(begin, 0);
-    while (inputLevel(t) < kOnsetLevel * peak)
-        ++t;
-    const int length = end - begin;
-    return peakLevel(t - length / 4, t - length / 16) < kRiseLevel * peak ? t : -1;
 }
 
 } // namespace PSOLASynthForLumoraPro

@@ -8,16 +8,19 @@
 #include "engine/psola_synthesis/HeldInput.h"
 #include "foundation/CTArray.h"
 
+#include <cstdint>
+
+class COnsetDetector;
 class CPitchMarksIf;
 
 namespace PSOLASynthForLumoraPro
 {
 
 // Where a grain is cut where its mark would put it out of time: a grain
-// holding a sharp onset is cut where it puts the onset in its place, (marks
-// skipped) a tone's grain near the read position at the tone's own period,
-// and a tone's grain where it continues the grain before it; the first and
-// the last to a fraction of a sample.
+// holding a hit is cut where it puts the hit in its place, (marks skipped) a
+// tone's grain near the read position at the tone's own period, and a tone's
+// grain where it continues the grain before it; the first and the last to a
+// fraction of a sample.
 class CCutRules
 {
 public:
@@ -44,14 +47,16 @@ public:
     // A free grain's tail is halved, down to this length.
     static constexpr int kMinAlignLength = 16;
 
-    bool initialise();
+    // The hits that grains are anchored on, on the input's time line, which
+    // the marks' positions follow `lead` frames later; none without a detector.
+    void setOnsets(const COnsetDetector* detector, int lead);
     // The cut of a grain at mark index (input index m) with a tail of period
     // samples after cursor c.
     Cut choose(const GrainCursor& c, int index, int m, int period) const;
 
 private:
-    // A sharp onset measured in a segment about a flagged mark (-1 for
-    // none), the segment and the level from the onset on.
+    // A hit in the held input, the segment between the marks about it and
+    // the level from the hit to the segment's end.
     struct Onset
     {
         int t;
@@ -59,34 +64,42 @@ private:
         int end;
         float level;
     };
+    // The hits a grain may hold, and one past the last input index their
+    // levels read: decided once per grain, read by every rule after.
+    static constexpr int kMaxHits = 32;
+    struct GrainHits
+    {
+        Onset hit[kMaxHits];
+        int count = 0;
+        int consulted = 0;
+    };
     // Where an aligned cut is searched.
     struct Alignment
     {
         int previous, length, target, first, last;
     };
 
-    // The onsets of the flagged marks a grain at mark index may hold; returns
-    // one past the last input index they read.
-    int scanOnsets(int index) const;
-    // The onset in the segment from a mark to the next.
-    Onset segmentOnset(int mark) const;
-    // Where a grain holding a sharp onset is cut, and read past its cut.
+    // The hits a grain at mark index may hold.
+    GrainHits hitsAbout(int index) const;
+    std::int64_t inputTime(int index) const;
+    int heldIndex(std::int64_t time) const;
+    // Where a grain holding a hit is cut, and read past its cut.
     struct Anchor
     {
         int at;
         double fraction;
     };
-    Anchor transientAnchor(const GrainCursor& c, int m, int period) const;
+    Anchor transientAnchor(const GrainCursor& c, const GrainHits& hits, int m, int period) const;
     double mappedDistance(const GrainCursor& c, int t) const;
     double mappedCut(const GrainCursor& c, int t) const;
     int anchoredCut(const GrainCursor& c, int t) const;
-    int anchorWindow(const GrainCursor& c, int m, int period) const;
+    int anchorWindow(const GrainCursor& c, const GrainHits& hits, int m, int period) const;
     static int alignmentReach(int period);
     Alignment alignment(const GrainCursor& c, int m, int period) const;
     // Moves the cut near the read position; returns the farthest input index
     // it may move to.
-    int align(const GrainCursor& c, int m, Cut* cut) const;
-    int alignedCut(const Alignment& a, int m, int period, bool* free) const;
+    int align(const GrainCursor& c, const GrainHits& hits, int m, Cut* cut) const;
+    int alignedCut(const Alignment& a, const GrainHits& hits, int m, int period, bool* free) const;
     // own: the mark's cut against the grain before it.
     struct Overlap;
     int matchingCut(const Alignment& a, int m, const Overlap& own, bool* repeats) const;
@@ -96,7 +109,7 @@ private:
     void continuityScores(int previous, double own, int length, int first, int last, double* scores) const;
     // Moves the cut (which the rules before may have moved up to input index
     // farthest) to where it continues the grain before it.
-    void continueGrain(const GrainCursor& c, int farthest, Cut* cut) const;
+    void continueGrain(const GrainCursor& c, const GrainHits& hits, int farthest, Cut* cut) const;
     // A peak of the continuity: its lag from a cut and its height.
     struct Peak
     {
@@ -115,7 +128,7 @@ private:
     // The continuity peak within reach of input index centre nearest to m
     // among those as high as the highest; false for none.
     bool nearestContinuation(const Continuation& k, int m, int centre, int reach, Peak* nearest) const;
-    bool holdsOnset(int begin, int end) const;
+    bool holdsOnset(const GrainHits& hits, int begin, int end) const;
 
     // Summed over the channels: of the length products from input indices a
     // and b, and of the squares of input index n.
@@ -124,9 +137,6 @@ private:
     // Summed over the channels, of input index n and the largest within begin .. end.
     float inputLevel(int n) const;
     float peakLevel(int begin, int end) const;
-    // Where within the input indices begin .. end a sharp rise of the level
-    // lies, -1 for none.
-    int transientOnset(int begin, int end) const;
 
     const CPitchMarksIf& m_marks;
     const GrainSettings& m_settings;
@@ -135,9 +145,8 @@ private:
     // Per channel: every input sample is +0.0, and adds nothing to a sum.
     const CTArray<bool>& m_quiet;
     const HeldInput& m_held;
-    // Scratch of the grain being decided.
-    mutable CTArray<Onset> m_onsets;
-    mutable int m_onsetCount = 0;
+    const COnsetDetector* m_detector = nullptr;
+    int m_lead = 0;
 };
 
 } // namespace PSOLASynthForLumoraPro

@@ -57,8 +57,7 @@ CPSOLASynthesis::CPSOLASynthesis(CPitchMarksIf* marks, int requestedFrames, int 
 
 VnlStatus CPSOLASynthesis::initialise()
 {
-    if (!m_renderer.initialise(m_channels) || !m_cutRules.initialise() ||
-        !m_input.allocate(m_channels, m_outputCapacity) || !m_output.allocate(m_channels, m_outputCapacity) ||
+    if (!m_renderer.initialise(m_channels) || !m_input.allocate(m_channels, m_outputCapacity) || !m_output.allocate(m_channels, m_outputCapacity) ||
         !m_quiet.allocate(m_channels, kPointerAlignment))
         return kStatusOutOfMemory;
     std::fill_n(m_quiet.data(), m_channels, true);
@@ -365,6 +364,11 @@ void CPSOLASynthesis::setTransientHandling(int on)
 void CPSOLASynthesis::setTransientSkip(int samples)
 {
     m_settings.transientSkip = std::clamp(samples, 0, kMaxGrain);
+}
+
+void CPSOLASynthesis::setOnsets(const COnsetDetector* detector, int lead)
+{
+    m_cutRules.setOnsets(detector, lead);
 }
 
 void CPSOLASynthesis::setOnsetThreshold(float threshold)

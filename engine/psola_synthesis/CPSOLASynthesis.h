@@ -39,6 +39,7 @@ public:
     void setTransientHandling(int on) override;
     void setTransientSkip(int samples) override;
     void setOnsetThreshold(float threshold) override;
+    void setOnsets(const COnsetDetector* detector, int lead) override;
     int getWritePosition() const override { return m_cursor.outputPosition; }
     float getCurrentPeriod() const override;
     float getCurrentEnergy() const override;

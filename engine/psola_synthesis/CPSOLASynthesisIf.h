@@ -5,6 +5,8 @@
 
 class CPitchMarksIf;
 
+class COnsetDetector;
+
 namespace PSOLASynthForLumoraPro
 {
 
@@ -38,6 +40,9 @@ public:
     virtual void setTransientHandling(int on) = 0;
     virtual void setTransientSkip(int samples) = 0;
     virtual void setOnsetThreshold(float threshold) = 0;
+    // The hits that grains are anchored on, found in the input whose time
+    // line the marks follow `lead` frames later; none without a detector.
+    virtual void setOnsets(const COnsetDetector* detector, int lead) = 0;
     virtual int getWritePosition() const = 0;
     // Period of the mark at the read position, -1 where it is unvoiced.
     virtual float getCurrentPeriod() const = 0;

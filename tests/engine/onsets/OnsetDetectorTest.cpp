@@ -56,7 +56,7 @@ double vowel(double t, double swell, double f0 = 150.0)
 std::vector<std::int64_t> hits(const std::vector<std::vector<float>>& channels, int blockSize = 512)
 {
     COnsetDetector detector;
-    EXPECT_TRUE(detector.allocate(kBlock));
+    EXPECT_TRUE(detector.allocate(kBlock, static_cast<int>(channels.size())));
     std::vector<const float*> at(channels.size());
     for (int pos = 0; pos < kLength; pos += blockSize)
     {
@@ -149,7 +149,7 @@ TEST(OnsetDetector, ARiseBeingJudgedCountsOnlyWhenAsked)
 {
     const std::vector<float> x = from(silence(), [](double t) { return 0.5 * std::min(1.0, t / 0.015) * std::sin(2.0 * M_PI * 440.0 * t); });
     COnsetDetector detector;
-    ASSERT_TRUE(detector.allocate(kBlock));
+    ASSERT_TRUE(detector.allocate(kBlock, 1));
     const float* at[] = {x.data()};
     detector.push(at, 1, kStart + 2 * kBlock);
     EXPECT_EQ(detector.firstHit(0, kLength), -1);

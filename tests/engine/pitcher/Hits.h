@@ -16,12 +16,13 @@ enum class Kind
     Thump,
     Noise,
     Pluck,
-    Click
+    Click,
+    NoiseOnLowTone
 };
 
 inline const char* name(Kind kind)
 {
-    const char* const names[] = {"low thump", "noise burst", "plucked note", "click"};
+    const char* const names[] = {"low thump", "noise burst", "plucked note", "click", "noise burst on a low tone"};
     return names[static_cast<int>(kind)];
 }
 
@@ -42,7 +43,7 @@ struct Shift
 
 // A thump falls from 250 to 55 Hz within 50 ms; the plucked notes (110 to
 // 290 Hz, harmonics falling as 1/h^2 up to 6 kHz) and the noise start at full
-// level. Each hit fades to zero before the next, which meets the engine's
+// level, the noise also over a 70 Hz tone starting at a zero crossing. Each hit fades to zero before the next, which meets the engine's
 // hops at another phase.
 inline float hitSample(Kind kind, int i, int hit, int rate, std::mt19937& random, const Shift& shift)
 {
@@ -65,6 +66,9 @@ inline float hitSample(Kind kind, int i, int hit, int rate, std::mt19937& random
             v += 0.5 / (h * h) * std::sin(2.0 * M_PI * h * f0 * t);
         return static_cast<float>(std::exp(-t / 0.2) * v);
     }
+    case Kind::NoiseOnLowTone:
+        return static_cast<float>(0.5 * std::exp(-t / 0.04) * std::uniform_real_distribution<double>(-1.0, 1.0)(random) +
+                                  0.4 * std::exp(-t / 0.12) * std::sin(2.0 * M_PI * 70.0 * shift.factor * t));
     default:
         return i == 0 ? 0.8f : 0.0f;
     }

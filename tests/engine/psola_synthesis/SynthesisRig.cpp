@@ -1,6 +1,7 @@
 #include "tests/engine/psola_synthesis/SynthesisRig.h"
 
 #include "engine/marks/CPitchMarks.h"
+#include "engine/onsets/COnsetDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,18 @@ SynthesisRig::SynthesisRig(int requestedFrames, int channels, int maxFrames)
     EXPECT_EQ(m_marks->allocate(8192), kStatusOk);
     EXPECT_EQ(createPSOLASynthesis(&m_synthesis, m_marks, requestedFrames, channels, maxFrames), kStatusOk);
     m_synthesis->setIntegerPlacement(1);
+    EXPECT_TRUE(m_onsets.allocate(32, channels));
+    m_synthesis->setOnsets(&m_onsets, 0);
+}
+
+// The engine's detector reads the input well ahead of the grains: here all of it.
+void SynthesisRig::detectOnsets(const Signal& input)
+{
+    m_onsets.reset();
+    std::vector<const float*> channels;
+    for (const std::vector<float>& channel : input)
+        channels.push_back(channel.data());
+    m_onsets.push(channels.data(), static_cast<int>(channels.size()), static_cast<int>(input[0].size()));
 }
 
 SynthesisRig::~SynthesisRig()
@@ -54,6 +67,7 @@ bool SynthesisRig::call(const Signal& input, int from, int frames, Signal& outpu
 
 Signal SynthesisRig::streamFixed(const Signal& input, int first, int block)
 {
+    detectOnsets(input);
     Signal output(static_cast<std::size_t>(m_channels));
     const int total = static_cast<int>(input[0].size());
     for (int from = 0, frames = first; from + frames <= total; from += frames, frames = block)
@@ -66,6 +80,7 @@ Signal SynthesisRig::streamFixed(const Signal& input, int first, int block)
 
 Signal SynthesisRig::runUpFront(const Signal& input)
 {
+    detectOnsets(input);
     Signal output(static_cast<std::size_t>(m_channels));
     bool running = call(input, 0, static_cast<int>(input[0].size()), output);
     while (running)
@@ -75,6 +90,7 @@ Signal SynthesisRig::runUpFront(const Signal& input)
 
 Signal SynthesisRig::runByEstimate(const Signal& input)
 {
+    detectOnsets(input);
     Signal output(static_cast<std::size_t>(m_channels));
     const int total = static_cast<int>(input[0].size());
     int fed = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/onsets/COnsetDetector.h"
 #include "engine/psola_synthesis/CPSOLASynthesisIf.h"
 
 #include <vector>
@@ -32,11 +33,13 @@ public:
     Signal runByEstimate(const Signal& input);
 
 private:
+    void detectOnsets(const Signal& input);
     // One call; appends the delivered frames to output, false when it returned -1.
     bool call(const Signal& input, int from, int frames, Signal& output);
 
     CPitchMarksIf* m_marks = nullptr;
     PSOLASynthForLumoraPro::CPSOLASynthesisIf* m_synthesis = nullptr;
+    COnsetDetector m_onsets;
     int m_requestedFrames;
     int m_channels;
 };

@@ -38,7 +38,7 @@ struct Onsets
 {
     explicit Onsets(const std::vector<float>& input)
     {
-        EXPECT_TRUE(detector.allocate(32));
+        EXPECT_TRUE(detector.allocate(32, 1));
         const float* in[] = {input.data()};
         detector.push(in, 1, static_cast<int>(input.size()));
         placement.setWindowLength(kWindow);

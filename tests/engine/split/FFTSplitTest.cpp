@@ -37,7 +37,7 @@ public:
     // Finds the hits in the input as the engine does, ahead of the split.
     void detectOnsets()
     {
-        ASSERT_TRUE(onsets.allocate(32));
+        ASSERT_TRUE(onsets.allocate(32, split->getChannels()));
         split->setOnsets(&onsets);
         detecting = true;
     }
