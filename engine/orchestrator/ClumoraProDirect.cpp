@@ -3,6 +3,7 @@
 #include "engine/EngineSizes.h"
 #include "engine/orchestrator/ChannelInterleave.h"
 #include "engine/marks/CPitchMarks.h"
+#include "engine/marks/OnsetMark.h"
 #include "engine/psola_analysis/CPSOLAAnalysisIf.h"
 #include "engine/psola_synthesis/CPSOLASynthesisIf.h"
 #include "engine/pvoc/CLumoraMC.h"
@@ -25,7 +26,6 @@ constexpr int kMarkCapacity = 2048;
 constexpr int kMarkTrim = 128;
 constexpr int kResamplerQuality = 3;
 constexpr int kMinWorkFrames = 32768;
-constexpr float kOnsetThreshold = 0.7f;
 // Factors beyond these would overrun the work buffers or the integer frame
 // counts derived from them.
 constexpr float kMinPitch = 0.1f;
@@ -140,7 +140,7 @@ VnlStatus ClumoraProDirect::createSynthesis()
     if (status != kStatusOk)
         return status;
     m_synthesis->setIntegerPlacement(1);
-    m_synthesis->setOnsetThreshold(kOnsetThreshold);
+    m_synthesis->setOnsetThreshold(kOnsetMarkThreshold);
     return kStatusOk;
 }
 

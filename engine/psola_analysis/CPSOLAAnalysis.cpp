@@ -2,6 +2,7 @@
 
 #include "engine/RateBand.h"
 #include "engine/marks/CPitchMarksIf.h"
+#include "engine/marks/OnsetMark.h"
 #include "engine/psola_analysis/CKKF.h"
 #include "engine/psola_analysis/CSimpleFIRFilter.h"
 #include "engine/psola_analysis/CSimpleIIRFilter.h"
@@ -20,7 +21,6 @@ constexpr int kLongFrameTracker = 1;
 constexpr float kSilence = 1e-24f;
 constexpr double kFirOnsetFloor = 0.01;
 constexpr double kIirOnsetFloor = 0.1;
-constexpr double kTransient = 0.7;
 constexpr double kQuietLowBand = 0.02;
 constexpr float kVoiced = 12.0f;
 constexpr float kFirCoefficient = -0.5f;
@@ -382,7 +382,7 @@ void CPSOLAAnalysis::closeSegment()
                      static_cast<float>(m_halfWindow - m_previousLag - m_lagFraction));
     m_previousSegment = m_segment;
     m_previousOnsetFlag = m_onsetFlag;
-    m_onsetFlag = onset > kTransient;
+    m_onsetFlag = onset > kOnsetMarkThreshold;
 }
 
 double CPSOLAAnalysis::measureOnset()

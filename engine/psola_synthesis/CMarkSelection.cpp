@@ -1,6 +1,7 @@
 #include "engine/psola_synthesis/CMarkSelection.h"
 
 #include "engine/marks/CPitchMarksIf.h"
+#include "engine/marks/OnsetMark.h"
 
 #include <algorithm>
 #include <climits>
@@ -57,10 +58,10 @@ int CMarkSelection::select(const GrainCursor& c, double* error) const
     if (policy.transientGrains)
     {
         // A transient mark is played once: its repeat moves on to the next mark.
-        if (index == previous && m_marks.getOnset(index) > threshold)
+        if (index == previous && isOnset(m_marks, index, threshold))
             ++index;
         // A transient mark is never skipped.
-        if (index > previous + 1 && m_marks.getOnset(index - 1) > threshold)
+        if (index > previous + 1 && isOnset(m_marks, index - 1, threshold))
             --index;
     }
     // Kept within half a mark distance, so a jump of the read position is not chased.
@@ -110,7 +111,7 @@ int CMarkSelection::localPeriod(int index, int distance, double* carry) const
 // Without a mark beyond its skip distance a transient is played as a normal grain.
 int CMarkSelection::transientLength(const GrainCursor& c, int index) const
 {
-    if (!m_settings.policy.transientGrains || c.inTransient || !(m_marks.getOnset(index) > m_settings.onsetThreshold))
+    if (!m_settings.policy.transientGrains || c.inTransient || !isOnset(m_marks, index, m_settings.onsetThreshold))
         return -1;
     int found = index;
     const int skip = static_cast<int>(static_cast<float>(m_settings.transientSkip) * m_settings.inversePitch);
@@ -120,7 +121,7 @@ int CMarkSelection::transientLength(const GrainCursor& c, int index) const
     const int position = m_marks.getPosition(index);
     for (int i = index + 1; i < found; ++i)
     {
-        if (m_marks.getOnset(i) > m_settings.onsetThreshold)
+        if (isOnset(m_marks, i, m_settings.onsetThreshold))
         {
             length = m_marks.getPosition(i) - position;
             break;

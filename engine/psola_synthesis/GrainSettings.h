@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineSizes.h"
+#include "engine/marks/OnsetMark.h"
 #include "engine/psola_synthesis/PlacementPolicy.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ struct GrainSettings
     float readIncrement = 1.0f;
     float pitchFactor = 1.0f;
     float inversePitch = 1.0f;
-    float onsetThreshold = 0.7f;
+    float onsetThreshold = kOnsetMarkThreshold;
     int transientSkip = 1024;
     bool interpolate = true;
     bool transientHandling = false;
