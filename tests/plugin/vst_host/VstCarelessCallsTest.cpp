@@ -1,6 +1,9 @@
-// Calls of careless and buggy hosts, each of which once crashed the host: the
-// host keeps running and the sound comes through.
+// Calls of careless and buggy hosts, each of which once crashed the host or
+// left a value out of range: the host keeps running, the sound comes through
+// and every value held, told, saved and shown stays within 0..1.
 #include "LoadedPlugin.h"
+#include "RecordingVstHost.h"
+#include "SavedState.h"
 #include "tests/support/SineFit.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -284,6 +289,96 @@ void noArraysForNoFrames()
     EXPECT_NEAR(toneLevel(plugin), 0.5, 0.05);
 }
 
+// ---- Values out of range
+
+VstMidiEvent noteOn(int note)
+{
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.midiData[0] = static_cast<char>(0x90);
+    event.midiData[1] = static_cast<char>(note);
+    event.midiData[2] = 100;
+    return event;
+}
+
+void runBlocks(RecordingVstHost& host, int blocks)
+{
+    const std::vector<float> silence(static_cast<std::size_t>(kBlock * blocks));
+    std::vector<float> output(silence.size());
+    host.run(silence, output, 0, silence.size(), kBlock);
+}
+
+bool inRange(float value)
+{
+    return value >= 0.0f && value <= 1.0f;
+}
+
+// The note's Pitch is told once, and what is told is what is held.
+void noteTellsOneValue(int note, float pitch)
+{
+    RecordingVstHost host;
+    ASSERT_NE(host.effect, nullptr);
+    host.start(44100.0f, kBlock);
+    VstMidiEvent event = noteOn(note);
+    std::vector<char> storage(sizeof(VstEvents) + sizeof(VstEvent*));
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = 1;
+    events->events[0] = reinterpret_cast<VstEvent*>(&event);
+    host.dispatch(effProcessEvents, 0, 0, events);
+    runBlocks(host, 4);
+    std::vector<float> pitchReports;
+    for (const RecordingVstHost::Report& report : RecordingVstHost::reports())
+    {
+        EXPECT_TRUE(inRange(report.value)) << "parameter " << report.index << " told " << report.value;
+        if (report.index == 0)
+            pitchReports.push_back(report.value);
+    }
+    EXPECT_EQ(pitchReports, std::vector<float>{pitch});
+    EXPECT_FLOAT_EQ(host.getParameter(0), pitch);
+}
+
+float savedValue(RecordingVstHost& host, const char* name)
+{
+    void* data = nullptr;
+    const auto size = host.dispatch(effGetChunk, 0, 0, &data);
+    if (data == nullptr || size < 9)
+        return std::numeric_limits<float>::quiet_NaN();
+    const std::string text(static_cast<const char*>(data) + 8, static_cast<std::size_t>(size - 9));
+    const std::size_t at = text.find(std::string(" ") + name + "=\"");
+    return at == std::string::npos ? std::numeric_limits<float>::quiet_NaN()
+                                   : std::strtof(text.c_str() + at + std::strlen(name) + 3, nullptr);
+}
+
+float shownSemitones(RecordingVstHost& host, int index)
+{
+    char text[64] = {};
+    host.dispatch(effGetParamDisplay, index, 0, text);
+    return std::strtof(text, nullptr);
+}
+
+// Linked at a distance, a host set of Pitch past its end stops both there,
+// keeping the distance.
+void linkedPitchPastItsEnd(float pitch, float timbre, float set, float heldPitch, float heldTimbre)
+{
+    RecordingVstHost host;
+    ASSERT_NE(host.effect, nullptr);
+    std::vector<char> state = savedState(pitch, timbre, 0.2380952f, true);
+    host.dispatch(effSetChunk, 0, static_cast<t_fstPtrInt>(state.size()), state.data());
+    host.start(44100.0f, kBlock);
+    RecordingVstHost::reports().clear();
+    host.setParameter(0, set);
+    runBlocks(host, 4);
+    EXPECT_NEAR(host.getParameter(0), heldPitch, 1e-6f);
+    EXPECT_NEAR(host.getParameter(1), heldTimbre, 1e-6f);
+    for (const RecordingVstHost::Report& report : RecordingVstHost::reports())
+        EXPECT_TRUE(inRange(report.value)) << "parameter " << report.index << " told " << report.value;
+    for (const char* name : {"Pitch", "Timbre"})
+        EXPECT_TRUE(inRange(savedValue(host, name))) << name << " saved as " << savedValue(host, name);
+    for (int index = 0; index < 2; ++index)
+        EXPECT_LE(std::fabs(shownSemitones(host, index)), 12.0f) << "parameter " << index;
+}
+
 // ---- Buffers
 
 // Two different tones through separate buffers, and through buffers where
@@ -348,6 +443,10 @@ const CarelessCall kCarelessCalls[] = {
     {"SecondInputMissing", secondInputMissing},
     {"NoInputArray", noInputArray},
     {"NoArraysForNoFrames", noArraysForNoFrames},
+    {"NoteOn0", [] { noteTellsOneValue(0, 0.0f); }},
+    {"NoteOn127", [] { noteTellsOneValue(127, 1.0f); }},
+    {"LinkedPitchPastItsTop", [] { linkedPitchPastItsEnd(0.8f, 0.3f, 1.5f, 1.0f, 0.5f); }},
+    {"LinkedPitchPastItsBottom", [] { linkedPitchPastItsEnd(0.3f, 0.8f, -0.5f, 0.0f, 0.5f); }},
     {"OutputOverAnotherInput", outputOverAnotherInput},
     {"SampleRateNaN", [] { sampleRateIgnored(std::numeric_limits<float>::quiet_NaN()); }},
     {"SampleRateInfinite", [] { sampleRateIgnored(std::numeric_limits<float>::infinity()); }},
@@ -365,7 +464,7 @@ class VstCarelessCall : public testing::TestWithParam<CarelessCall>
 {
 };
 
-TEST_P(VstCarelessCall, HostKeepsRunning)
+TEST_P(VstCarelessCall, HostKeepsRunningAndValuesStayInRange)
 {
     GetParam().run();
 }
