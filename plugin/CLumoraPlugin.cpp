@@ -324,9 +324,14 @@ juce::String CLumoraPlugin::getParameterLabel(int index) const
     return isPitchOrTimbre(index) ? "st" : "";
 }
 
+// The host hears the value held, which the ranges and the link may have made
+// another than the one asked for.
 void CLumoraPlugin::setParameterNotifyingHost(int index, float value)
 {
-    juce::AudioProcessor::setParameterNotifyingHost(index, value);
+    if (!juce::isPositiveAndBelow(index, kNumParameters))
+        return;
+    setParameter(index, value);
+    sendParamChangeMessageToListeners(index, getParameter(index));
     hostValueSync.tellHost();
 }
 
@@ -402,18 +407,14 @@ void CLumoraPlugin::timerCallback()
         sendChangeMessage();
 }
 
-// Keeps the partner of a linked pair, Pitch + offset, inside 0..1; unlinked
-// (offset 0) it clamps the value itself.
+// Keeps the value inside 0..1 and, linked, its partner (Pitch + offset) too:
+// a side that reaches its end holds both where they are.
 void CLumoraPlugin::applyLinkLimits(int index)
 {
-    const float value = parameters[index].value;
-    const float offset = linkOffset;
-    const float partner = index == kParamPitch ? value + offset : value - offset;
-    const float sign = index == kParamPitch ? 1.0f : -1.0f;
-    if (partner > 1.0f)
-        parameters[index].value = 1.0f - sign * offset;
-    else if (partner < 0.0f)
-        parameters[index].value = -sign * offset;
+    const float partnerShift = index == kParamPitch ? linkOffset.load() : -linkOffset.load();
+    const float lowest = juce::jmax(0.0f, -partnerShift);
+    const float highest = juce::jmin(1.0f, 1.0f - partnerShift);
+    parameters[index].value = juce::jlimit(lowest, highest, parameters[index].value.load());
 }
 
 int CLumoraPlugin::linkLeader() const
@@ -425,10 +426,11 @@ void CLumoraPlugin::applyLink()
 {
     PluginParameter& pitch = parameters[kParamPitch];
     PluginParameter& timbre = parameters[kParamTimbre];
+    // The sum may round past an end.
     if (linkLeader() == kParamTimbre)
-        pitch.value = timbre.value - linkOffset;
+        pitch.value = clamp01(timbre.value - linkOffset);
     else
-        timbre.value = pitch.value + linkOffset;
+        timbre.value = clamp01(pitch.value + linkOffset);
 }
 
 void CLumoraPlugin::updatePlainValues(const float (&before)[kNumParameters])

@@ -18,6 +18,24 @@ namespace
 {
 // FFTW's planner keeps global state; only plan execution is thread-safe.
 std::mutex plannerMutex;
+// Plans made and not yet destroyed; under plannerMutex.
+long livePlans = 0;
+
+// FFTW keeps what its planner learnt on the heap until it is cleaned up. The
+// FFTW linked here is this library's own copy, so once no plan of it is left
+// nobody can hold one, and all of it is given back when the library unloads.
+struct PlannerCleanup
+{
+    PlannerCleanup() = default;
+    PlannerCleanup(const PlannerCleanup&) = delete;
+    PlannerCleanup& operator=(const PlannerCleanup&) = delete;
+    ~PlannerCleanup()
+    {
+        const std::lock_guard<std::mutex> lock(plannerMutex);
+        if (livePlans == 0)
+            fftwf_cleanup();
+    }
+} plannerCleanup;
 
 constexpr int kMinOrder = 2;
 constexpr int kMaxOrder = 30;
@@ -53,6 +71,7 @@ PrimitiveFFTPlan* primFFTPlanCreate(int order, float* real, void* work)
         const std::lock_guard<std::mutex> lock(plannerMutex);
         plan->forward = fftwf_plan_dft_r2c_1d(size, real, spectrum, kPlanFlags);
         plan->inverse = fftwf_plan_dft_c2r_1d(size, spectrum, real, kPlanFlags);
+        ++livePlans;
     }
     plan->size = size;
     plan->real = real;
@@ -75,6 +94,7 @@ void primFFTPlanFree(PrimitiveFFTPlan* plan)
             fftwf_destroy_plan(plan->forward);
         if (plan->inverse != nullptr)
             fftwf_destroy_plan(plan->inverse);
+        --livePlans;
     }
     fftwf_free(plan);
 }

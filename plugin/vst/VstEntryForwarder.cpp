@@ -75,16 +75,29 @@ t_fstPtrInt openOrClose(AEffect* effect, int opcode, int index, t_fstPtrInt valu
     return result;
 }
 
-// JUCE sizes buffers by the announced size: a size that is not a block is not
-// passed on, and one beyond kMaxBlockSize is passed on as that.
+// JUCE sizes buffers by the announced size, also inside a process call, so a
+// size reaches it only with the next resume, when no call is inside. A size
+// that is not a block is ignored, one beyond kMaxBlockSize is taken as that.
 t_fstPtrInt setBlockSize(AEffect* effect, t_fstPtrInt frames)
 {
     if (frames < 1)
         return 0;
     const int size = static_cast<int>(std::min<t_fstPtrInt>(frames, kMaxBlockSize));
     if (VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
+    {
         VstInstanceRegistry::announceBlockSize(*record, size);
+        return 0;
+    }
     return callJuce(effect, effSetBlockSize, 0, size, nullptr, 0.0f);
+}
+
+// JUCE turns the rate into whole samples unchecked; rates it cannot be given
+// are ignored, the rate before stays.
+t_fstPtrInt setSampleRate(AEffect* effect, float rate)
+{
+    if (!std::isfinite(rate) || rate <= 0.0f)
+        return 0;
+    return callJuce(effect, effSetSampleRate, 0, 0, nullptr, rate);
 }
 
 // JUCE frees and remakes its processing buffers on a resume or a suspend, so
@@ -97,9 +110,12 @@ t_fstPtrInt resumeOrSuspend(AEffect* effect, t_fstPtrInt resuming)
         return callJuce(effect, effMainsChanged, 0, resuming, nullptr, 0.0f);
     if (!VstInstanceRegistry::stopProcessing(*record))
         return 0;
+    const int blockSize = record->announcedBlockSize.load(std::memory_order_relaxed);
+    if (resuming != 0)
+        callJuce(effect, effSetBlockSize, 0, blockSize, nullptr, 0.0f);
     const t_fstPtrInt result = callJuce(effect, effMainsChanged, 0, resuming, nullptr, 0.0f);
     if (resuming != 0)
-        VstInstanceRegistry::resume(*record, effect->numInputs, effect->numOutputs);
+        VstInstanceRegistry::resume(*record, blockSize);
     else
         VstInstanceRegistry::suspend(*record);
     return result;
@@ -155,26 +171,38 @@ t_fstPtrInt passEvents(AEffect* effect, const VstEvents* events)
 
 // The counts announced are the channels processed: a host that does not
 // negotiate takes them as the plug-in's own, so they start at stereo and
-// follow every layout accepted. While running, JUCE's per-call arrays hold
-// only the channels announced when it resumed, so no layout beyond them is taken.
+// follow every layout accepted. JUCE's buffers and the engine are made for the
+// layout of the last resume, so while they are in use no other is taken, and
+// no process call may be inside JUCE while the layout changes.
+t_fstPtrInt setLayout(AEffect* effect, t_fstPtrInt value, void* const ptr, int inputs, int outputs)
+{
+    if (juceDispatcher.load()(effect, effSetSpeakerArrangement, 0, value, ptr, 0.0f) == 0)
+        return 0;
+    effect->numInputs = inputs;
+    effect->numOutputs = outputs;
+    return 1;
+}
+
 t_fstPtrInt arrangeChannels(AEffect* effect, t_fstPtrInt value, void* const ptr)
 {
     const auto* in = reinterpret_cast<const t_fstSpeakerArrangement*>(value);
     const auto* out = static_cast<const t_fstSpeakerArrangement*>(ptr);
     const int inputs = in != nullptr ? in->numChannels : effect->numInputs;
     const int outputs = out != nullptr ? out->numChannels : effect->numOutputs;
-    if (const VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect))
-    {
-        const int roomIn = record->resumedInputs.load(std::memory_order_relaxed);
-        const int roomOut = record->resumedOutputs.load(std::memory_order_relaxed);
-        if (roomIn > 0 && (inputs > roomIn || outputs > roomOut))
-            return 0;
-    }
-    if (juceDispatcher.load()(effect, effSetSpeakerArrangement, 0, value, ptr, 0.0f) == 0)
+    VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect);
+    if (record == nullptr)
+        return setLayout(effect, value, ptr, inputs, outputs);
+    const bool unchanged = inputs == effect->numInputs && outputs == effect->numOutputs;
+    if (record->prepared.load())
+        return unchanged ? 1 : 0;
+    const bool wasOpen = record->processingOpen.load();
+    if (!VstInstanceRegistry::stopProcessing(*record))
         return 0;
-    effect->numInputs = inputs;
-    effect->numOutputs = outputs;
-    return 1;
+    // A first process call may have made JUCE's buffers meanwhile.
+    const t_fstPtrInt result = record->prepared.load() ? (unchanged ? 1 : 0) : setLayout(effect, value, ptr, inputs, outputs);
+    if (wasOpen)
+        VstInstanceRegistry::reopenProcessing(*record);
+    return result;
 }
 
 void startInStereo(AEffect* effect)
@@ -196,12 +224,21 @@ t_fstPtrInt dispatch(AEffect* effect, int opcode, int index, t_fstPtrInt value, 
         return openOrClose(effect, opcode, index, value, ptr, opt);
     case effSetBlockSize:
         return setBlockSize(effect, value);
+    case effSetSampleRate:
+        return setSampleRate(effect, opt);
     case effMainsChanged:
         return resumeOrSuspend(effect, value);
     case effSetSpeakerArrangement:
         return arrangeChannels(effect, value, ptr);
     case effProcessEvents:
         return passEvents(effect, static_cast<const VstEvents*>(ptr));
+    // JUCE writes to or reads through these pointers unchecked.
+    case effCanDo:
+    case effGetChunk:
+    case effEditGetRect:
+        if (ptr == nullptr)
+            return 0;
+        break;
     case effVendorSpecific:
         if (index == kScaleRequestIndex && value == kScaleRequestValue)
             return setContentScale(effect, opt);
@@ -216,34 +253,79 @@ t_fstPtrInt dispatch(AEffect* effect, int opcode, int index, t_fstPtrInt value, 
 
 void silence(const AEffect* effect, float** outputs, int frames)
 {
+    if (outputs == nullptr)
+        return;
     for (int c = 0; c < effect->numOutputs; ++c)
         if (outputs[c] != nullptr)
             std::fill_n(outputs[c], frames, 0.0f);
 }
 
+enum class InputUse
+{
+    AsGiven,
+    Silence,
+    Copied
+};
+
+// JUCE copies each input over its output in turn, so an input that is also
+// another channel's output would be read after it was written: such inputs
+// are copied first. A missing input is read as silence.
+bool findInputUses(const AEffect* effect, float* const* inputs, float* const* outputs, InputUse (&uses)[kMaxChannels])
+{
+    bool allAsGiven = true;
+    for (int c = 0; c < effect->numInputs; ++c)
+    {
+        const float* const input = inputs != nullptr ? inputs[c] : nullptr;
+        uses[c] = input == nullptr ? InputUse::Silence : InputUse::AsGiven;
+        for (int o = 0; o < effect->numOutputs && uses[c] == InputUse::AsGiven && outputs != nullptr; ++o)
+            if (o != c && outputs[o] == input)
+                uses[c] = InputUse::Copied;
+        allAsGiven = allAsGiven && uses[c] == InputUse::AsGiven;
+    }
+    return allAsGiven;
+}
+
 // JUCE copies a call into buffers of twice the announced block size when the
 // host gives it aliased or null outputs, so a longer call runs as several of
-// at most the announced size.
-void processInBlocks(AEffect* effect, float** inputs, float** outputs, int frames, int limit)
+// at most the size JUCE was resumed with; inputs JUCE cannot read as given
+// come from the record's own, in pieces that fit them.
+void processInBlocks(AEffect* effect, VstInstanceRegistry::Record& record, float** inputs, float** outputs, int frames)
 {
     const AEffectProcessProc process = juceProcessReplacing.load();
-    if (frames <= limit || effect->numInputs > kMaxChannels || effect->numOutputs > kMaxChannels)
+    InputUse uses[kMaxChannels];
+    if (effect->numInputs > kMaxChannels || effect->numOutputs > kMaxChannels)
     {
         process(effect, inputs, outputs, frames);
         return;
     }
+    int limit = record.blockLimit.load(std::memory_order_relaxed);
+    const bool asGiven = findInputUses(effect, inputs, outputs, uses) && outputs != nullptr;
+    if (asGiven && frames <= limit)
+    {
+        process(effect, inputs, outputs, frames);
+        return;
+    }
+    if (!asGiven)
+        limit = std::min(limit, VstInstanceRegistry::kOwnInputFrames);
     float* in[kMaxChannels];
     float* out[kMaxChannels];
-    for (int done = 0; done < frames;)
+    int done = 0;
+    do
     {
         const int n = std::min(limit, frames - done);
         for (int c = 0; c < effect->numInputs; ++c)
-            in[c] = inputs[c] != nullptr ? inputs[c] + done : nullptr;
+        {
+            in[c] = uses[c] == InputUse::AsGiven ? inputs[c] + done : record.ownInputs[c];
+            if (uses[c] == InputUse::Silence)
+                std::fill_n(in[c], n, 0.0f);
+            else if (uses[c] == InputUse::Copied)
+                std::copy_n(inputs[c] + done, n, in[c]);
+        }
         for (int c = 0; c < effect->numOutputs; ++c)
-            out[c] = outputs[c] != nullptr ? outputs[c] + done : nullptr;
+            out[c] = outputs != nullptr && outputs[c] != nullptr ? outputs[c] + done : nullptr;
         process(effect, in, out, n);
         done += n;
-    }
+    } while (done < frames);
 }
 
 // A negative count does nothing; while JUCE's processing is closed the
@@ -254,16 +336,13 @@ void processReplacing(AEffect* effect, float** inputs, float** outputs, int fram
         return;
     VstInstanceRegistry::Record* record = VstInstanceRegistry::find(effect);
     if (record == nullptr)
-    {
-        processInBlocks(effect, inputs, outputs, frames, VstInstanceRegistry::kDefaultBlockSize);
         return;
-    }
     if (!VstInstanceRegistry::enterProcessing(*record))
     {
         silence(effect, outputs, frames);
         return;
     }
-    processInBlocks(effect, inputs, outputs, frames, record->blockLimit.load(std::memory_order_relaxed));
+    processInBlocks(effect, *record, inputs, outputs, frames);
     VstInstanceRegistry::leaveProcessing(*record);
 }
 

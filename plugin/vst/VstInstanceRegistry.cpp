@@ -1,6 +1,5 @@
 #include "plugin/vst/VstInstanceRegistry.h"
 
-#include <algorithm>
 #include <new>
 #include <thread>
 #include <utility>
@@ -57,10 +56,8 @@ VstInstanceRegistry::Record* VstInstanceRegistry::find(const AEffect* effect)
 
 void VstInstanceRegistry::announceBlockSize(Record& record, int frames)
 {
-    if (frames < 1)
-        return;
-    record.announcedBlockSize.store(frames, std::memory_order_relaxed);
-    record.blockLimit.store(std::min(record.blockLimit.load(std::memory_order_relaxed), frames), std::memory_order_relaxed);
+    if (frames >= 1)
+        record.announcedBlockSize.store(frames, std::memory_order_relaxed);
 }
 
 // The count goes up before the gate is read, and stopProcessing closes the
@@ -75,6 +72,8 @@ bool VstInstanceRegistry::enterProcessing(Record& record)
         return false;
     }
     record.processingThread.store(pthread_self(), std::memory_order_relaxed);
+    if (!record.prepared.load(std::memory_order_relaxed))
+        record.prepared.store(true);
     return true;
 }
 
@@ -93,16 +92,19 @@ bool VstInstanceRegistry::stopProcessing(Record& record)
     return true;
 }
 
-void VstInstanceRegistry::resume(Record& record, int inputs, int outputs)
+void VstInstanceRegistry::reopenProcessing(Record& record)
 {
-    record.blockLimit.store(record.announcedBlockSize.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    record.resumedInputs.store(inputs, std::memory_order_relaxed);
-    record.resumedOutputs.store(outputs, std::memory_order_relaxed);
+    record.processingOpen.store(true);
+}
+
+void VstInstanceRegistry::resume(Record& record, int blockSize)
+{
+    record.blockLimit.store(blockSize, std::memory_order_relaxed);
+    record.prepared.store(true);
     record.processingOpen.store(true);
 }
 
 void VstInstanceRegistry::suspend(Record& record)
 {
-    record.resumedInputs.store(0, std::memory_order_relaxed);
-    record.resumedOutputs.store(0, std::memory_order_relaxed);
+    record.prepared.store(false);
 }

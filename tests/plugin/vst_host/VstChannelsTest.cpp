@@ -57,13 +57,13 @@ TEST(VstHostChannels, AnnouncedCountsAreTheLayoutProcessed)
         EXPECT_EQ(host.effect->numOutputs, c.announced);
     }
 
-    // While running, the host may narrow the layout but not widen it past the
-    // channels it resumed with; suspended again, it may.
+    // While running, the host may not change the layout it resumed with, only
+    // confirm it; suspended again, it may.
     RecordingVstHost host;
     ASSERT_NE(host.effect, nullptr);
     host.start(kRate, kBlock);
     EXPECT_EQ(negotiate(host, kSpeakerArr71Music, 8), 0);
-    EXPECT_EQ(negotiate(host, kSpeakerArrMono, 1), 1);
+    EXPECT_EQ(negotiate(host, kSpeakerArrMono, 1), 0);
     EXPECT_EQ(negotiate(host, kSpeakerArrStereo, 2), 1);
     EXPECT_EQ(host.effect->numInputs, 2);
     host.dispatch(effMainsChanged, 0, 0);
