@@ -13,6 +13,7 @@ bool COnsetDetector::allocate(int blockLength, int channels)
     m_blockLength = std::max(1, blockLength);
     m_channels = std::max(1, channels);
     if (!m_history.allocate(kHistoryBlocks) || !m_partial.allocate(m_blockLength * m_channels) ||
+        !m_slopes.allocate(m_blockLength * m_channels) || !m_lastSample.allocate(m_channels) ||
         !m_rows.allocate(m_channels))
         return false;
     reset();
@@ -25,15 +26,16 @@ void COnsetDetector::reset()
     m_historyNext = 0;
     m_position = 0;
     m_partialFill = 0;
+    std::fill_n(m_lastSample.data(), m_channels, 0.0f);
     m_level = 0.0f;
     m_levelBefore = 0.0f;
     m_riseAt = -1;
     m_riseBlocks = 0;
-    m_riseLast = 0.0f;
     m_startOver = 0.0f;
     m_riseEarly = 0.0f;
     m_risePeak = 0.0f;
-    m_lastBlock = 0.0f;
+    m_riseTop = 0.0f;
+    m_last = Energy{};
     m_hitNext = 0;
     m_hitCount = 0;
 }
@@ -69,23 +71,34 @@ void COnsetDetector::push(const float* const* in, int channels, int frames)
     }
 }
 
-// A block's energy, and where a hit in it starts: at its first frame that
-// rises as far above the blocks before as the block does.
+// Where a hit in a block starts: at its first frame whose slope rises as far
+// above the blocks before as the block's slopes do. Slopes, sample to sample,
+// weigh a sound by its frequency: a hit's broadband edge stands out over a
+// held low note or chord that masks it in the signal itself. How loud a hit
+// is, against what came before and what follows, is the signal's own energy.
 void COnsetDetector::measure(const float* const* block, int channels)
 {
-    const float before = *std::max_element(m_history.data(), m_history.data() + kHistoryBlocks);
-    float energy = 0.0f;
+    Energy energy;
     for (int c = 0; c < channels; ++c)
     {
-        float channelEnergy = 0.0f;
-        vnlfFunctionTable.vnlfDotProduct(block[c], block[c], &channelEnergy, m_blockLength);
-        energy += channelEnergy;
+        float* slope = m_slopes + c * m_blockLength;
+        slope[0] = block[c][0] - m_lastSample[c];
+        for (int i = 1; i < m_blockLength; ++i)
+            slope[i] = block[c][i] - block[c][i - 1];
+        m_lastSample[c] = block[c][m_blockLength - 1];
+        float signal = 0.0f;
+        float slopes = 0.0f;
+        vnlfFunctionTable.vnlfDotProduct(block[c], block[c], &signal, m_blockLength);
+        vnlfFunctionTable.vnlfDotProduct(slope, slope, &slopes, m_blockLength);
+        energy.signal += signal;
+        energy.slope += slopes;
     }
     const std::int64_t start = m_position;
     m_position += m_blockLength;
-    if (!(energy > kRise * before))
+    const float before = *std::max_element(m_history.data(), m_history.data() + kHistoryBlocks);
+    if (!(energy.slope > kRise * before))
     {
-        endBlock(energy, false, -1);
+        endBlock(energy, -1);
         return;
     }
     const float loudSquare = kRise * before / static_cast<float>(m_blockLength);
@@ -94,26 +107,26 @@ void COnsetDetector::measure(const float* const* block, int channels)
     {
         float square = 0.0f;
         for (int c = 0; c < channels; ++c)
-            square += block[c][loud] * block[c][loud];
+            square += m_slopes[c * m_blockLength + loud] * m_slopes[c * m_blockLength + loud];
         if (square > loudSquare)
             break;
     }
-    endBlock(energy, true, start + loud);
+    endBlock(energy, start + loud);
 }
 
-// A block that rises far above those before starts a rise, or starts it over
-// when it jumps as far above the block before it: a faint precursor (a
-// plectrum's scrape, a stick's touch) goes ahead of the hit itself.
-void COnsetDetector::endBlock(float energy, bool rises, std::int64_t loudFrom)
+// A block that rises far above those before (`loudFrom` where it does, -1
+// where it does not) starts a rise, or starts it over when it jumps as far
+// above the block before it: a faint precursor (a plectrum's scrape, a
+// stick's touch) goes ahead of the hit itself.
+void COnsetDetector::endBlock(Energy energy, std::int64_t loudFrom)
 {
     const float levelBefore = m_level;
-    m_history[m_historyNext] = energy;
+    m_history[m_historyNext] = energy.slope;
     m_historyNext = (m_historyNext + 1) % kHistoryBlocks;
-    m_level = std::max(energy, m_level * kLevelDecay);
-    markOvertaken(m_lastBlock + energy);
-    m_lastBlock = energy;
-    const bool startsOver = m_riseAt >= 0 && energy > m_startOver;
-    if (rises && (m_riseAt < 0 || startsOver))
+    m_level = std::max(energy.signal, m_level * kLevelDecay);
+    markOvertaken(m_last.signal + energy.signal);
+    const bool startsOver = m_riseAt >= 0 && energy.slope > m_startOver;
+    if (loudFrom >= 0 && (m_riseAt < 0 || startsOver))
     {
         m_levelBefore = levelBefore;
         m_riseAt = loudFrom;
@@ -122,36 +135,37 @@ void COnsetDetector::endBlock(float energy, bool rises, std::int64_t loudFrom)
         // faint, and the next would start it over: its frames from the
         // first loud one stand for the block.
         const auto lead = static_cast<float>(std::max<std::int64_t>(m_position - loudFrom, 1));
-        m_startOver = kRise * energy * static_cast<float>(m_blockLength) / lead;
-        m_riseLast = energy;
+        m_startOver = kRise * energy.slope * static_cast<float>(m_blockLength) / lead;
         m_riseEarly = 0.0f;
         m_risePeak = 0.0f;
+        m_riseTop = 0.0f;
     }
     else if (m_riseAt >= 0)
     {
         judge(energy);
     }
+    m_last = energy;
 }
 
 // A rise is a hit when its loudest early pair of blocks comes close to the
 // loudest pair soon after (pairs, so that noise has a level): a swell, a
 // faded-in burst or a vowel rises from nothing too, but slowly.
-void COnsetDetector::judge(float energy)
+void COnsetDetector::judge(Energy energy)
 {
     ++m_riseBlocks;
-    const float pair = m_riseLast + energy;
-    m_riseLast = energy;
-    m_startOver = kRise * energy;
+    const float pair = m_last.slope + energy.slope;
+    m_startOver = kRise * energy.slope;
     if (m_riseBlocks <= kEarlyBlocks)
         m_riseEarly = std::max(m_riseEarly, pair);
     m_risePeak = std::max(m_risePeak, pair);
+    m_riseTop = std::max(m_riseTop, m_last.signal + energy.signal);
     if (m_riseBlocks < kJudgedBlocks)
         return;
-    const bool audible = m_risePeak >= kAudibleBelowLevel * m_levelBefore &&
-                         m_risePeak >= kSilentPerSample * static_cast<float>(m_blockLength);
+    const bool audible = m_riseTop >= kAudibleBelowLevel * m_levelBefore &&
+                         m_riseTop >= kSilentPerSample * static_cast<float>(m_blockLength);
     if (audible && m_riseEarly >= kCloseToTop * m_risePeak)
     {
-        m_hits[(m_hitNext + m_hitCount) % kMaxHits] = Hit{m_riseAt, m_risePeak, -1};
+        m_hits[(m_hitNext + m_hitCount) % kMaxHits] = Hit{m_riseAt, m_riseTop, -1};
         if (m_hitCount < kMaxHits)
             ++m_hitCount;
         else

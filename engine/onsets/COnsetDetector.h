@@ -39,15 +39,22 @@ private:
     // as far back as the upper band's grains read.
     static constexpr int kMaxHits = 64;
 
+    // A block's energy, of its signal and of its slopes.
+    struct Energy
+    {
+        float signal = 0.0f;
+        float slope = 0.0f;
+    };
+
     void measure(const float* const* block, int channels);
-    void endBlock(float energy, bool rises, std::int64_t loudFrom);
-    void judge(float energy);
+    void endBlock(Energy energy, std::int64_t loudFrom);
+    void judge(Energy energy);
     void markOvertaken(float pair);
 
     struct Hit
     {
         std::int64_t at;
-        // The loudest pair of blocks while it was judged.
+        // The signal's loudest pair of blocks while it was judged.
         float top;
         std::int64_t overtaken;
     };
@@ -58,24 +65,28 @@ private:
     // A block that a call ended in, channel after channel, and its frames so far.
     CTArray<float> m_partial;
     int m_partialFill = 0;
-    // The channels of the block being measured.
+    // The channels of the block being measured, their slopes, and each
+    // channel's last sample before it.
     CTArray<const float*> m_rows;
+    CTArray<float> m_slopes;
+    CTArray<float> m_lastSample;
+    // The slopes' energy of the last blocks, and the last block.
     CTArray<float> m_history;
     int m_historyNext = 0;
-    float m_lastBlock = 0.0f;
-    // The loudest block of late, falling slowly, and its value before the
-    // rise being judged.
+    Energy m_last;
+    // The signal's loudest block of late, falling slowly, and its value
+    // before the rise being judged.
     float m_level = 0.0f;
     float m_levelBefore = 0.0f;
     // The rise being judged: where it starts (-1: none), its blocks so far,
-    // the last block's energy, the energy that starts it over, the loudest
-    // pair of blocks among the first ones and among all.
+    // the slopes' energy that starts it over, their loudest pair of blocks
+    // among the first ones and among all, and the signal's loudest pair.
     std::int64_t m_riseAt = -1;
     int m_riseBlocks = 0;
-    float m_riseLast = 0.0f;
     float m_startOver = 0.0f;
     float m_riseEarly = 0.0f;
     float m_risePeak = 0.0f;
+    float m_riseTop = 0.0f;
     // The hits found, oldest first from m_hitNext, in a ring.
     Hit m_hits[kMaxHits] = {};
     int m_hitNext = 0;
