@@ -62,12 +62,13 @@ float displayable(float value)
     return std::isnan(value) ? 0.0f : clamp01(value);
 }
 
-// Two decimals, the magnitude rounded half up, a minus sign for any negative value.
+// Two decimals, the magnitude rounded half up, a minus sign for a negative
+// value that does not round to zero: a hair below 0 reads 0.00, not -0.00.
 juce::String twoDecimals(float value)
 {
     const int hundredths = static_cast<int>(std::fabs(value) * 100.0f + 0.5f);
     const juce::String digits = juce::String(hundredths / 100) + "." + juce::String(hundredths % 100).paddedLeft('0', 2);
-    return value < 0.0f ? "-" + digits : digits;
+    return value < 0.0f && hundredths > 0 ? "-" + digits : digits;
 }
 
 // A NaN, an infinity or an absurdly large sample becomes silence before it can
@@ -361,6 +362,9 @@ void CLumoraPlugin::setParameter(int index, float value)
         return;
     if (index == kParamInput)
         value = clamp01(value);
+    // A negative zero would be saved as "-0".
+    if (value == 0.0f)
+        value = 0.0f;
     const juce::ScopedLock lock(parameterLock);
     if (value == parameters[index].value)
     {
@@ -413,7 +417,7 @@ void CLumoraPlugin::applyLinkLimits(int index)
     if (partner > 1.0f)
         parameters[index].value = 1.0f - sign * offset;
     else if (partner < 0.0f)
-        parameters[index].value = -sign * offset;
+        parameters[index].value = 0.0f - sign * offset; // not -sign * offset: no negative zero
 }
 
 int CLumoraPlugin::linkLeader() const
