@@ -541,22 +541,32 @@ void CLumoraPluginEditor::buttonClicked(juce::Button* button)
     }
 }
 
-// A preset sets Pitch and Timbre: one host gesture for each.
+// A preset sets Pitch and Timbre: one host gesture for each that changes.
 void CLumoraPluginEditor::applyPresetAsGesture(int row)
 {
-    processorGestures.sliderDragStarted(pitchSlider.get());
-    processorGestures.sliderDragStarted(timbreSlider.get());
+    float pitch = 0.0f;
+    float timbre = 0.0f;
+    if (!plugin.presetValues(row, pitch, timbre))
+        return;
+    if (pitch != plugin.getParameter(kParamPitch))
+        processorGestures.sliderDragStarted(pitchSlider.get());
+    if (timbre != plugin.getParameter(kParamTimbre))
+        processorGestures.sliderDragStarted(timbreSlider.get());
     plugin.applyPreset(row);
     processorGestures.sliderDragEnded(pitchSlider.get());
     processorGestures.sliderDragEnded(timbreSlider.get());
 }
 
-// Sent on every click, also when the menu closed without a choice; one host
-// gesture, as for every other edit.
+// The click that opens the menu and a menu closed without a choice change
+// nothing, nor does the range the engine already runs with; another range
+// chosen is one host gesture.
 void CLumoraPluginEditor::inputRangeChosen()
 {
     const int row = inputMenu->getSelectedId() - 1;
-    if (!juce::isPositiveAndBelow(row, kNumInputRanges))
+    if (!inputMenu->wasItemChosen() || !juce::isPositiveAndBelow(row, kNumInputRanges))
+        return;
+    const float order = plugin.parameterToPlain(kParamInput, plugin.getParameter(kParamInput));
+    if (static_cast<int>(order + 0.1f) == kInputRangeTable[row].value)
         return;
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
     plugin.beginParameterChangeGesture(kParamInput);

@@ -551,27 +551,46 @@ juce::String CLumoraPlugin::getPresetName(int index) const
     return juce::isPositiveAndBelow(index, kNumFactoryPresets) ? kFactoryPresets[index].name : juce::String();
 }
 
-void CLumoraPlugin::applyPreset(int index)
+bool CLumoraPlugin::presetValues(int index, float& pitch, float& timbre) const
 {
     if (!juce::isPositiveAndBelow(index, kNumFactoryPresets))
-        return;
+        return false;
     const FactoryPreset& preset = kFactoryPresets[index];
+    pitch = normalisedPitchOf(preset.pitchFactor);
+    // Linked, the offset goes to 0 and Timbre sits on Pitch.
+    timbre = linked ? pitch : normalisedPitchOf(pitchFactorOf(pitch) / juce::jlimit(-12.0f, 12.0f, preset.timbreFactor));
+    return true;
+}
+
+// Only a value that changes is sent, so that the host records nothing for the
+// other side.
+void CLumoraPlugin::applyPreset(int index)
+{
+    float pitch = 0.0f;
+    float timbre = 0.0f;
+    if (!presetValues(index, pitch, timbre))
+        return;
     {
         const juce::ScopedLock lock(parameterLock);
         if (linked)
             linkOffset = 0.0f;
     }
-    const float pitch = normalisedPitchOf(preset.pitchFactor);
-    // Linked (at offset 0 now), the side the link keeps takes the value, the
-    // partner follows it, and the host hears of both once.
+    // Linked (at offset 0 now), one side is sent and the link moves the
+    // partner onto it, which the host then hears of once. The side the link
+    // keeps goes first; when it already holds the value, the partner is sent.
     if (linked)
     {
-        setParameterNotifyingHost(linkLeader(), pitch);
+        const int leader = linkLeader();
+        const int partner = leader == kParamPitch ? kParamTimbre : kParamPitch;
+        const int sent = parameters[leader].value != pitch ? leader : partner;
+        if (parameters[sent].value != pitch)
+            setParameterNotifyingHost(sent, pitch);
         return;
     }
-    setParameterNotifyingHost(kParamPitch, pitch);
-    const float timbreShift = parameters[kParamPitch].plainValue / juce::jlimit(-12.0f, 12.0f, preset.timbreFactor);
-    setParameterNotifyingHost(kParamTimbre, normalisedPitchOf(timbreShift));
+    if (parameters[kParamPitch].value != pitch)
+        setParameterNotifyingHost(kParamPitch, pitch);
+    if (parameters[kParamTimbre].value != timbre)
+        setParameterNotifyingHost(kParamTimbre, timbre);
 }
 
 void CLumoraPlugin::getStateInformation(juce::MemoryBlock& destination)
