@@ -65,6 +65,7 @@ CLumoraPluginEditor::CLumoraPluginEditor(CLumoraPlugin& processor)
     setSize(plugin.uiWidth, plugin.uiHeight);
 
     plugin.addChangeListener(this);
+    tooltipWindow.addComponentListener(this);
     setWantsKeyboardFocus(true);
     startTimer(kTimerIntervalMs);
     sendLookAndFeelChange();
@@ -73,6 +74,7 @@ CLumoraPluginEditor::CLumoraPluginEditor(CLumoraPlugin& processor)
 CLumoraPluginEditor::~CLumoraPluginEditor()
 {
     plugin.removeChangeListener(this);
+    tooltipWindow.removeComponentListener(this);
     processorGestures.endOpenGestures();
     tooltipWindow.setLookAndFeel(nullptr);
     setLookAndFeel(nullptr);
@@ -712,6 +714,31 @@ void CLumoraPluginEditor::dismissForgottenMenus()
     dismissTicks = 0;
 }
 
+void CLumoraPluginEditor::componentMovedOrResized(juce::Component& component, bool, bool)
+{
+    if (&component != &tooltipWindow)
+        return;
+    if (tooltipWindow.isVisible())
+        repaintScreenArea(tooltipArea);
+    tooltipArea = tooltipWindow.getBounds();
+}
+
+// JUCE reads X events only when the connection has new data, and it takes the
+// server's exposure of what a vanished tooltip uncovered off the connection
+// while it waits for the tooltip's window to go: without this the window would
+// keep showing the tooltip until the next X event came in.
+void CLumoraPluginEditor::componentVisibilityChanged(juce::Component& component)
+{
+    if (&component == &tooltipWindow && !tooltipWindow.isVisible())
+        repaintScreenArea(tooltipArea);
+}
+
+void CLumoraPluginEditor::repaintScreenArea(juce::Rectangle<int> area)
+{
+    if (!area.isEmpty())
+        repaint(getLocalArea(nullptr, area));
+}
+
 void CLumoraPluginEditor::placeHandle(float timbre, float pitch, float level)
 {
     pad->setPosition(timbre, 1.0f - pitch, level);
@@ -729,8 +756,12 @@ void CLumoraPluginEditor::showSliderValue(CTextBox& box, const CSlider& slider, 
     showValue(box, static_cast<float>(slider.getValue()), mode);
 }
 
+// Setting a label's text closes its editor and drops what was typed, so a box
+// being edited keeps the user's text until the edit ends.
 void CLumoraPluginEditor::showValue(CTextBox& box, float value, int mode)
 {
+    if (box.isBeingEdited())
+        return;
     juce::String text;
     formatFactorText(value, text, mode);
     box.setText(text, juce::dontSendNotification);

@@ -275,6 +275,26 @@ TEST(EditorWindowBehaviour, InputMenuWithoutAChoiceIsNoEdit)
     EXPECT_EQ(rig.plugin.getParameter(2), kParameterDefaults[2]);
 }
 
+// A refresh from the processor (a host automating another parameter) while a
+// box is edited leaves the typed text to be committed.
+TEST(EditorWindowBehaviour, RefreshLeavesABoxBeingEditedAlone)
+{
+    EditorWindowRig rig;
+    rig.open();
+    CTextBox& box = rig.timbreBox();
+    box.showEditor();
+    ASSERT_NE(box.getCurrentTextEditor(), nullptr);
+    box.getCurrentTextEditor()->setText("3");
+    rig.plugin.setParameter(2, 0.1f);
+    rig.plugin.dispatchPendingMessages();
+    ASSERT_TRUE(box.isBeingEdited());
+    EXPECT_EQ(box.getCurrentTextEditor()->getText(), "3");
+
+    box.hideEditor(false);
+    EXPECT_EQ(rig.plugin.getParameter(1), 0.625f);
+    EXPECT_EQ(box.getText(), " +3.00");
+}
+
 // The window's timer places the handle from the processor every 100 ms; a
 // tick between a click on the pad and the click's change message leaves the
 // handle where the click put it, and the click counts.
