@@ -508,9 +508,17 @@ bool CLumoraPlugin::getControlHighlight(int index, int* colour)
 
 bool CLumoraPlugin::setLink(bool on)
 {
-    const juce::ScopedLock lock(parameterLock);
-    linked = on;
-    linkOffset = on ? parameters[kParamTimbre].value - parameters[kParamPitch].value : 0.0f;
+    bool toggled = false;
+    {
+        const juce::ScopedLock lock(parameterLock);
+        toggled = linked != on;
+        linked = on;
+        linkOffset = on ? parameters[kParamTimbre].value - parameters[kParamPitch].value : 0.0f;
+    }
+    // The link is saved with the state but is no parameter: without this the
+    // host would not know that its session changed.
+    if (toggled)
+        updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true).withProgramChanged(true));
     return true;
 }
 

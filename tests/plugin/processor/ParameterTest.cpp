@@ -134,6 +134,24 @@ TEST(Parameters, NoNegativeZeroIsHeld)
     }
 }
 
+// The link is saved with the state but is no parameter: a switch of it, and
+// only a switch, asks the host to read the plug-in again.
+TEST(Parameters, LinkSwitchAsksTheHostToReadTheStateAgain)
+{
+    PluginTestRig rig;
+    const struct
+    {
+        bool on;
+        int updates;
+    } steps[] = {{false, 1}, {false, 0}, {true, 1}, {true, 0}};
+    for (const auto& s : steps)
+    {
+        rig.stateUpdates = 0;
+        rig.plugin.setLink(s.on);
+        EXPECT_EQ(rig.stateUpdates, s.updates) << s.on;
+    }
+}
+
 TEST(Parameters, InputIsClampedAndSurvivesARoundTrip)
 {
     const struct
