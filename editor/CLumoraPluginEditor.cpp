@@ -15,6 +15,7 @@
 #include "editor/FactorText.h"
 #include "editor/InputRangeTable.h"
 #include "editor/LayoutConstants.h"
+#include "editor/QueuedXEvents.h"
 #include "editor/UserInterfaceTexts.h"
 #include "plugin/CLumoraPlugin.h"
 #include "plugin/ParameterTables.h"
@@ -37,7 +38,11 @@ bool isOrContains(const juce::Component* control, const juce::Component* c)
 } // namespace
 
 CLumoraPluginEditor::CLumoraPluginEditor(CLumoraPlugin& processor)
-    : CvnlAudioProcessorEditor(processor), plugin(processor), processorGestures(processor)
+    : CvnlAudioProcessorEditor(processor), plugin(processor), processorGestures(processor),
+      queuedEventReader(this, [this] {
+          if (auto* const peer = getPeer())
+              readQueuedXEvents(*peer);
+      })
 {
     createSkins();
     createSkinToggles();
@@ -65,7 +70,6 @@ CLumoraPluginEditor::CLumoraPluginEditor(CLumoraPlugin& processor)
     setSize(plugin.uiWidth, plugin.uiHeight);
 
     plugin.addChangeListener(this);
-    tooltipWindow.addComponentListener(this);
     setWantsKeyboardFocus(true);
     startTimer(kTimerIntervalMs);
     sendLookAndFeelChange();
@@ -74,7 +78,6 @@ CLumoraPluginEditor::CLumoraPluginEditor(CLumoraPlugin& processor)
 CLumoraPluginEditor::~CLumoraPluginEditor()
 {
     plugin.removeChangeListener(this);
-    tooltipWindow.removeComponentListener(this);
     processorGestures.endOpenGestures();
     tooltipWindow.setLookAndFeel(nullptr);
     setLookAndFeel(nullptr);
@@ -712,31 +715,6 @@ void CLumoraPluginEditor::dismissForgottenMenus()
         return;
     dismissMenus();
     dismissTicks = 0;
-}
-
-void CLumoraPluginEditor::componentMovedOrResized(juce::Component& component, bool, bool)
-{
-    if (&component != &tooltipWindow)
-        return;
-    if (tooltipWindow.isVisible())
-        repaintScreenArea(tooltipArea);
-    tooltipArea = tooltipWindow.getBounds();
-}
-
-// JUCE reads X events only when the connection has new data, and it takes the
-// server's exposure of what a vanished tooltip uncovered off the connection
-// while it waits for the tooltip's window to go: without this the window would
-// keep showing the tooltip until the next X event came in.
-void CLumoraPluginEditor::componentVisibilityChanged(juce::Component& component)
-{
-    if (&component == &tooltipWindow && !tooltipWindow.isVisible())
-        repaintScreenArea(tooltipArea);
-}
-
-void CLumoraPluginEditor::repaintScreenArea(juce::Rectangle<int> area)
-{
-    if (!area.isEmpty())
-        repaint(getLocalArea(nullptr, area));
 }
 
 void CLumoraPluginEditor::placeHandle(float timbre, float pitch, float level)

@@ -28,7 +28,6 @@ class CLumoraPluginEditor : public CvnlAudioProcessorEditor,
                             public CSlider::Listener,
                             public juce::Button::Listener,
                             public juce::Label::Listener,
-                            public juce::ComponentListener,
                             public juce::Timer
 {
 public:
@@ -48,8 +47,6 @@ public:
     void buttonClicked(juce::Button* button) override;
     void buttonStateChanged(juce::Button*) override {}
     void labelTextChanged(juce::Label* label) override;
-    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
-    void componentVisibilityChanged(juce::Component& component) override;
     void timerCallback() override;
 
 private:
@@ -85,7 +82,6 @@ private:
     void valueBoxEdited(CTextBox& box, CSlider& slider, int mode);
     void dismissForgottenMenus();
     void placeHandle(float timbre, float pitch, float level);
-    void repaintScreenArea(juce::Rectangle<int> area);
     void sendParameter(int index, float value);
     void showSliderValue(CTextBox& box, const CSlider& slider, int mode);
     void showValue(CTextBox& box, float value, int mode);
@@ -99,8 +95,8 @@ private:
     CSliderListenerBridge processorGestures;
     juce::ComponentBoundsConstrainer sizeLimits;
     juce::TooltipWindow tooltipWindow{nullptr, 700};
-    // Where the tooltip was last shown, on the screen.
-    juce::Rectangle<int> tooltipArea;
+    // Has JUCE handle the X events a paint left waiting (QueuedXEvents.h).
+    juce::VBlankAttachment queuedEventReader;
     // Declared before the widgets so that every widget is gone before its skin.
     std::array<std::unique_ptr<CvnlLookAndFeel>, 2> skins;
 

@@ -140,6 +140,29 @@ public:
         return image;
     }
 
+    // The screen area of the one window shown on the desktop over the host's, a
+    // tooltip; empty without one.
+    XRectangle tooltipArea() const
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        XRectangle area = {};
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a;
+            if (children[i] != window && XGetWindowAttributes(display, children[i], &a) != 0 &&
+                a.map_state == IsViewable && a.override_redirect)
+                area = {static_cast<short>(a.x), static_cast<short>(a.y), static_cast<unsigned short>(a.width),
+                        static_cast<unsigned short>(a.height)};
+        }
+        if (children != nullptr)
+            XFree(children);
+        return area;
+    }
+
     // The bounds of the windows shown over the host's taller than a tooltip: open menus.
     std::vector<XWindowAttributes> menuWindows() const
     {
@@ -613,5 +636,55 @@ TEST_F(EditorInHost, LinkSwitchTellsTheHostTheStateChanged)
         EXPECT_EQ(std::count(log.begin(), log.end(), "display"), 1) << saved;
         EXPECT_NE(savedText().find(saved), std::string::npos) << saved;
     }
+}
+
+// A tooltip opens beside the pointer and never over the control it belongs to.
+// The timbre box's opened over the box's right end, where a click was then
+// lost (JUCE gives no component a click where a window of its own lies in
+// front), and "3" typed after it went nowhere.
+TEST_F(EditorInHost, TooltipLeavesItsControlFree)
+{
+    dismissAboutPage();
+    const struct
+    {
+        const char* control;
+        int x, y, width, height;
+        int pointerX, pointerY;
+    } cases[] = {
+        {"timbre box", 502, 12, 66, 24, 506, 16},
+        {"timbre slider", 86, 12, 408, 24, 480, 18},
+        {"input menu", 502, 44, 66, 36, 506, 48},
+        {"pitch box", 12, 455, 66, 24, 16, 470},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.control);
+        xdotool("mousemove " + at(300, 250));
+        xdotool("mousemove " + at(c.pointerX, c.pointerY));
+        idle(1500);
+        const XRectangle tip = host.tooltipArea();
+        ASSERT_GT(tip.width, 0) << "no tooltip shown";
+        int ox = 0;
+        int oy = 0;
+        host.origin(ox, oy);
+        const bool apart = tip.x >= ox + c.x + c.width || tip.x + tip.width <= ox + c.x || tip.y >= oy + c.y + c.height ||
+                           tip.y + tip.height <= oy + c.y;
+        EXPECT_TRUE(apart) << "tooltip at " << tip.x - ox << "," << tip.y - oy << " " << tip.width << "x" << tip.height;
+    }
+}
+
+// A click on the timbre box's right end, where its tooltip used to lie, that
+// comes before the host's next idle call: the editor sees the pointer get
+// there and the click together.
+TEST_F(EditorInHost, ThreeTypedAfterAClickBesideThePointersTooltip)
+{
+    dismissAboutPage();
+    xdotool("mousemove " + at(506, 16));
+    idle(1500);
+    ASSERT_GT(host.tooltipArea().width, 0) << "no tooltip shown";
+    xdotool("mousemove " + at(545, 30) + " sleep 0.05 click 1");
+    xdotool("type -- 3");
+    xdotool("key Return");
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.625f);
 }
 } // namespace
