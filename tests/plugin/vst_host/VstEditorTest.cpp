@@ -518,10 +518,7 @@ TEST_F(EditorInHost, MenuClosesWhenTheWarningPageComesUp)
     const unsigned long wash = pixel(290, 120);
     EXPECT_GT(wash & 0xFF, 0xE0u) << std::hex << wash;
 }
-} // namespace
 
-namespace
-{
 // The menus tell the host of an edit only when it changes a value: opening the
 // input menu, closing it with Escape or choosing the ticked range again is no
 // edit, and an unlinked preset that keeps Timbre opens no gesture for it.
@@ -584,8 +581,7 @@ TEST_F(EditorInHost, TimbreAHairBelowTheMiddleReadsZero)
 }
 
 // A tooltip that goes leaves nothing of itself on the window: the one of the
-// timbre box starts right of the pointer and below it and lies over the unit
-// switch and the input menu at the window's right edge.
+// timbre box lies over the input menu at the window's right edge.
 TEST_F(EditorInHost, HiddenTooltipLeavesNothingBehind)
 {
     dismissAboutPage();
