@@ -15,6 +15,7 @@
 #include "editor/FactorText.h"
 #include "editor/InputRangeTable.h"
 #include "editor/LayoutConstants.h"
+#include "editor/QueuedXEvents.h"
 #include "editor/UserInterfaceTexts.h"
 #include "plugin/CLumoraPlugin.h"
 #include "plugin/ParameterTables.h"
@@ -37,7 +38,11 @@ bool isOrContains(const juce::Component* control, const juce::Component* c)
 } // namespace
 
 CLumoraPluginEditor::CLumoraPluginEditor(CLumoraPlugin& processor)
-    : CvnlAudioProcessorEditor(processor), plugin(processor), processorGestures(processor)
+    : CvnlAudioProcessorEditor(processor), plugin(processor), processorGestures(processor),
+      queuedEventReader(this, [this] {
+          if (auto* const peer = getPeer())
+              readQueuedXEvents(*peer);
+      })
 {
     createSkins();
     createSkinToggles();
@@ -541,22 +546,32 @@ void CLumoraPluginEditor::buttonClicked(juce::Button* button)
     }
 }
 
-// A preset sets Pitch and Timbre: one host gesture for each.
+// A preset sets Pitch and Timbre: one host gesture for each that changes.
 void CLumoraPluginEditor::applyPresetAsGesture(int row)
 {
-    processorGestures.sliderDragStarted(pitchSlider.get());
-    processorGestures.sliderDragStarted(timbreSlider.get());
+    float pitch = 0.0f;
+    float timbre = 0.0f;
+    if (!plugin.presetValues(row, pitch, timbre))
+        return;
+    if (pitch != plugin.getParameter(kParamPitch))
+        processorGestures.sliderDragStarted(pitchSlider.get());
+    if (timbre != plugin.getParameter(kParamTimbre))
+        processorGestures.sliderDragStarted(timbreSlider.get());
     plugin.applyPreset(row);
     processorGestures.sliderDragEnded(pitchSlider.get());
     processorGestures.sliderDragEnded(timbreSlider.get());
 }
 
-// Sent on every click, also when the menu closed without a choice; one host
-// gesture, as for every other edit.
+// The click that opens the menu and a menu closed without a choice change
+// nothing, nor does the range the engine already runs with; another range
+// chosen is one host gesture.
 void CLumoraPluginEditor::inputRangeChosen()
 {
     const int row = inputMenu->getSelectedId() - 1;
-    if (!juce::isPositiveAndBelow(row, kNumInputRanges))
+    if (!inputMenu->wasItemChosen() || !juce::isPositiveAndBelow(row, kNumInputRanges))
+        return;
+    const float order = plugin.parameterToPlain(kParamInput, plugin.getParameter(kParamInput));
+    if (static_cast<int>(order + 0.1f) == kInputRangeTable[row].value)
         return;
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wdeprecated-declarations")
     plugin.beginParameterChangeGesture(kParamInput);
@@ -719,8 +734,12 @@ void CLumoraPluginEditor::showSliderValue(CTextBox& box, const CSlider& slider, 
     showValue(box, static_cast<float>(slider.getValue()), mode);
 }
 
+// Setting a label's text closes its editor and drops what was typed, so a box
+// being edited keeps the user's text until the edit ends.
 void CLumoraPluginEditor::showValue(CTextBox& box, float value, int mode)
 {
+    if (box.isBeingEdited())
+        return;
     juce::String text;
     formatFactorText(value, text, mode);
     box.setText(text, juce::dontSendNotification);

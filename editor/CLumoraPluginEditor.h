@@ -95,6 +95,8 @@ private:
     CSliderListenerBridge processorGestures;
     juce::ComponentBoundsConstrainer sizeLimits;
     juce::TooltipWindow tooltipWindow{nullptr, 700};
+    // Has JUCE handle the X events a paint left waiting (QueuedXEvents.h).
+    juce::VBlankAttachment queuedEventReader;
     // Declared before the widgets so that every widget is gone before its skin.
     std::array<std::unique_ptr<CvnlLookAndFeel>, 2> skins;
 

@@ -59,6 +59,10 @@ public:
     juce::Button* createSliderButton(juce::Slider& slider, bool isIncrement) override;
     juce::ImageEffectFilter* getSliderEffect(juce::Slider& slider) override;
     void drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height) override;
+    // JUCE's place beside the pointer, moved off the control under the pointer
+    // when it would cover part of it.
+    juce::Rectangle<int> getTooltipBounds(const juce::String& text, juce::Point<int> screenPos,
+                                          juce::Rectangle<int> parentArea) override;
     void drawCornerResizer(juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging) override;
     void fillResizableWindowBackground(juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border,
                                        juce::ResizableWindow& window) override;

@@ -7,6 +7,8 @@ constexpr int kSliderThumbRadius = 12;
 constexpr float kSliderThumbLength = 12.0f;
 constexpr float kThumbInset = 1.25f;
 constexpr int kSliderTickCount = 11;
+// Between a tooltip and the control it was moved off, as JUCE keeps it from the pointer.
+constexpr int kTooltipGap = 6;
 
 void fillRoundedGradient(juce::Graphics& g, juce::Colour from, juce::Point<float> fromPoint, juce::Colour to,
                          juce::Point<float> toPoint, juce::Rectangle<float> area, float corner)
@@ -358,6 +360,22 @@ void CvnlLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, i
     juce::TextLayout layout;
     layout.createLayoutWithBalancedLineLengths(layoutText, 400.0f);
     layout.draw(g, {static_cast<float>(width), static_cast<float>(height)});
+}
+
+// A tooltip over its own control would take the clicks meant for it: JUCE
+// gives a click to no component where a window of its own lies in front, and
+// the timbre box's tooltip opens over the box's right end. It goes below the
+// control in the screen's upper half, above it in the lower half.
+juce::Rectangle<int> CvnlLookAndFeel::getTooltipBounds(const juce::String& text, juce::Point<int> screenPos,
+                                                       juce::Rectangle<int> parentArea)
+{
+    juce::Rectangle<int> tip = juce::LookAndFeel_V1::getTooltipBounds(text, screenPos, parentArea);
+    const juce::Component* const control = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    const juce::Rectangle<int> area = control != nullptr ? control->getScreenBounds() : juce::Rectangle<int>();
+    if (!tip.intersects(area))
+        return tip;
+    tip.setY(screenPos.y > parentArea.getCentreY() ? area.getY() - tip.getHeight() - kTooltipGap : area.getBottom() + kTooltipGap);
+    return tip.constrainedWithin(parentArea);
 }
 
 void CvnlLookAndFeel::drawCornerResizer(juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)

@@ -62,12 +62,13 @@ float displayable(float value)
     return std::isnan(value) ? 0.0f : clamp01(value);
 }
 
-// Two decimals, the magnitude rounded half up, a minus sign for any negative value.
+// Two decimals, the magnitude rounded half up, a minus sign for a negative
+// value that does not round to zero: a hair below 0 reads 0.00, not -0.00.
 juce::String twoDecimals(float value)
 {
     const int hundredths = static_cast<int>(std::fabs(value) * 100.0f + 0.5f);
     const juce::String digits = juce::String(hundredths / 100) + "." + juce::String(hundredths % 100).paddedLeft('0', 2);
-    return value < 0.0f ? "-" + digits : digits;
+    return value < 0.0f && hundredths > 0 ? "-" + digits : digits;
 }
 
 // A NaN, an infinity or an absurdly large sample becomes silence before it can
@@ -366,6 +367,9 @@ void CLumoraPlugin::setParameter(int index, float value)
         return;
     if (index == kParamInput)
         value = clamp01(value);
+    // A negative zero would be saved as "-0".
+    if (value == 0.0f)
+        value = 0.0f;
     const juce::ScopedLock lock(parameterLock);
     if (value == parameters[index].value)
     {
@@ -414,7 +418,8 @@ void CLumoraPlugin::applyLinkLimits(int index)
     const float partnerShift = index == kParamPitch ? linkOffset.load() : -linkOffset.load();
     const float lowest = juce::jmax(0.0f, -partnerShift);
     const float highest = juce::jmin(1.0f, 1.0f - partnerShift);
-    parameters[index].value = juce::jlimit(lowest, highest, parameters[index].value.load());
+    // Adding +0 turns a negative zero into a plain one.
+    parameters[index].value = juce::jlimit(lowest, highest, parameters[index].value.load()) + 0.0f;
 }
 
 int CLumoraPlugin::linkLeader() const
@@ -506,9 +511,17 @@ bool CLumoraPlugin::getControlHighlight(int index, int* colour)
 
 bool CLumoraPlugin::setLink(bool on)
 {
-    const juce::ScopedLock lock(parameterLock);
-    linked = on;
-    linkOffset = on ? parameters[kParamTimbre].value - parameters[kParamPitch].value : 0.0f;
+    bool toggled = false;
+    {
+        const juce::ScopedLock lock(parameterLock);
+        toggled = linked != on;
+        linked = on;
+        linkOffset = on ? parameters[kParamTimbre].value - parameters[kParamPitch].value : 0.0f;
+    }
+    // The link is saved with the state but is no parameter: without this the
+    // host would not know that its session changed.
+    if (toggled)
+        updateHostDisplay(ChangeDetails().withNonParameterStateChanged(true).withProgramChanged(true));
     return true;
 }
 
@@ -549,27 +562,46 @@ juce::String CLumoraPlugin::getPresetName(int index) const
     return juce::isPositiveAndBelow(index, kNumFactoryPresets) ? kFactoryPresets[index].name : juce::String();
 }
 
-void CLumoraPlugin::applyPreset(int index)
+bool CLumoraPlugin::presetValues(int index, float& pitch, float& timbre) const
 {
     if (!juce::isPositiveAndBelow(index, kNumFactoryPresets))
-        return;
+        return false;
     const FactoryPreset& preset = kFactoryPresets[index];
+    pitch = normalisedPitchOf(preset.pitchFactor);
+    // Linked, the offset goes to 0 and Timbre sits on Pitch.
+    timbre = linked ? pitch : normalisedPitchOf(pitchFactorOf(pitch) / juce::jlimit(-12.0f, 12.0f, preset.timbreFactor));
+    return true;
+}
+
+// Only a value that changes is sent, so that the host records nothing for the
+// other side.
+void CLumoraPlugin::applyPreset(int index)
+{
+    float pitch = 0.0f;
+    float timbre = 0.0f;
+    if (!presetValues(index, pitch, timbre))
+        return;
     {
         const juce::ScopedLock lock(parameterLock);
         if (linked)
             linkOffset = 0.0f;
     }
-    const float pitch = normalisedPitchOf(preset.pitchFactor);
-    // Linked (at offset 0 now), the side the link keeps takes the value, the
-    // partner follows it, and the host hears of both once.
+    // Linked (at offset 0 now), one side is sent and the link moves the
+    // partner onto it, which the host then hears of once. The side the link
+    // keeps goes first; when it already holds the value, the partner is sent.
     if (linked)
     {
-        setParameterNotifyingHost(linkLeader(), pitch);
+        const int leader = linkLeader();
+        const int partner = leader == kParamPitch ? kParamTimbre : kParamPitch;
+        const int sent = parameters[leader].value != pitch ? leader : partner;
+        if (parameters[sent].value != pitch)
+            setParameterNotifyingHost(sent, pitch);
         return;
     }
-    setParameterNotifyingHost(kParamPitch, pitch);
-    const float timbreShift = parameters[kParamPitch].plainValue / juce::jlimit(-12.0f, 12.0f, preset.timbreFactor);
-    setParameterNotifyingHost(kParamTimbre, normalisedPitchOf(timbreShift));
+    if (parameters[kParamPitch].value != pitch)
+        setParameterNotifyingHost(kParamPitch, pitch);
+    if (parameters[kParamTimbre].value != timbre)
+        setParameterNotifyingHost(kParamTimbre, timbre);
 }
 
 void CLumoraPlugin::getStateInformation(juce::MemoryBlock& destination)

@@ -90,6 +90,9 @@ public:
     int getNumPresets() const;
     juce::String getPresetName(int index) const;
     void applyPreset(int index);
+    // The Pitch and Timbre that applying the preset leaves, under the current
+    // link; false for an index outside the table.
+    bool presetValues(int index, float& pitch, float& timbre) const;
     bool setLink(bool on);
     // The side whose value a linked pair keeps: Timbre when only it is
     // highlighted, otherwise Pitch.

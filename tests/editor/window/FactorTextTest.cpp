@@ -18,6 +18,9 @@ TEST(FactorText, FormatsPercentSemitonesAndPlainValues)
         {0.5f, 0, "100.00"}, {0.0f, 0, " 50.00"}, {1.0f, 0, "200.00"}, {0.75f, 0, "141.42"},
         {0.5f, 1, " +0.00"}, {0.0f, 1, "-12.00"}, {1.0f, 1, "+12.00"}, {0.25f, 1, " -6.00"},
         {0.25f, 2, "0.25"},  {0.25f, -1, "0.25"},
+        // A hair below the middle is no negative zero; a hundredth below still shows its sign.
+        {std::nextafter(0.5f, 0.0f), 1, " +0.00"}, {0.49999997f, 1, " +0.00"}, {0.49975f, 1, " -0.01"},
+        {-0.0f, 2, "0.00"}, {-0.004f, 2, "0.00"},
     };
     for (const auto& c : cases)
     {

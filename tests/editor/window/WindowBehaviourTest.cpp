@@ -260,8 +260,10 @@ TEST(EditorWindowBehaviour, EveryEditIsOneGesturePerParameterItChanges)
     }
 }
 
-// A range chosen in the input menu is an edit of Input like any other.
-TEST(EditorWindowBehaviour, InputRangeChosenIsOneGesture)
+// The input menu's clicks that carry no choice (the one that opens it, and a
+// menu closed without one) are no edit of Input, whatever the menu selects; a
+// chosen range is one gesture (the raw host's editor suite chooses one).
+TEST(EditorWindowBehaviour, InputMenuWithoutAChoiceIsNoEdit)
 {
     EditorWindowRig rig;
     rig.plugin.setLink(false);
@@ -269,8 +271,28 @@ TEST(EditorWindowBehaviour, InputRangeChosenIsOneGesture)
     rig.takeHostLog();
     rig.inputMenu().setSelectedId(7, true);
     rig.editor->buttonClicked(&rig.inputMenu());
-    EXPECT_EQ(rig.takeHostLog(), (std::vector<std::string>{"begin 2", "set 2", "end 2"}));
-    EXPECT_EQ(rig.plugin.getParameter(2), inputParameterOfRange(6));
+    EXPECT_TRUE(rig.takeHostLog().empty());
+    EXPECT_EQ(rig.plugin.getParameter(2), kParameterDefaults[2]);
+}
+
+// A refresh from the processor (a host automating another parameter) while a
+// box is edited leaves the typed text to be committed.
+TEST(EditorWindowBehaviour, RefreshLeavesABoxBeingEditedAlone)
+{
+    EditorWindowRig rig;
+    rig.open();
+    CTextBox& box = rig.timbreBox();
+    box.showEditor();
+    ASSERT_NE(box.getCurrentTextEditor(), nullptr);
+    box.getCurrentTextEditor()->setText("3");
+    rig.plugin.setParameter(2, 0.1f);
+    rig.plugin.dispatchPendingMessages();
+    ASSERT_TRUE(box.isBeingEdited());
+    EXPECT_EQ(box.getCurrentTextEditor()->getText(), "3");
+
+    box.hideEditor(false);
+    EXPECT_EQ(rig.plugin.getParameter(1), 0.625f);
+    EXPECT_EQ(box.getText(), " +3.00");
 }
 
 // The window's timer places the handle from the processor every 100 ms; a
@@ -475,13 +497,10 @@ TEST(EditorWindowBehaviour, MenusAndTitle)
     rig.plugin.setParameter(2, 0.0f);
     rig.takeHostLog();
 
-    // Closing the input menu without a choice sends its selection again, as an edit.
+    // Closing the input menu without a choice changes nothing.
     editor.buttonClicked(&rig.inputMenu());
-    EXPECT_EQ(rig.takeHostLog(), (Log{"begin 2", "set 2", "end 2"}));
-    EXPECT_NEAR(rig.plugin.getParameter(2), 120.0f / 504.0f, 1e-7f);
-    rig.inputMenu().setSelectedId(1, false);
-    editor.buttonClicked(&rig.inputMenu());
-    EXPECT_NEAR(rig.plugin.getParameter(2), 248.0f / 504.0f, 1e-7f);
+    EXPECT_TRUE(rig.takeHostLog().empty());
+    EXPECT_EQ(rig.plugin.getParameter(2), 0.0f);
 
     // A preset menu closed without a choice changes nothing.
     rig.takeHostLog();

@@ -29,7 +29,8 @@ TEST(Parameters, NamesDefaultsAndDisplayTexts)
         float value;
         const char* text;
     } const texts[] = {
-        {0, 0.0f, "-12.00"}, {0, 0.5f, "0.00"}, {1, 1.0f, "12.00"}, {0, std::nextafter(0.5f, 0.0f), "-0.00"},
+        {0, 0.0f, "-12.00"}, {0, 0.5f, "0.00"}, {1, 1.0f, "12.00"}, {0, std::nextafter(0.5f, 0.0f), "0.00"},
+        {1, 0.49999997f, "0.00"}, {0, 0.49975f, "-0.01"}, {2, -0.0f, "0.00"},
         {0, 0.75f, "6.00"},  {1, 0.25f, "-6.00"}, {2, 1.0f, "1.00"}, {2, 0.2380952f, "0.24"}, {0, 0.5208333f, "0.50"},
     };
     for (const Case& c : texts)
@@ -107,6 +108,48 @@ TEST(Parameters, UnlinkedValuesAreClampedAndBadValuesIgnored)
     p.setParameter(3, 0.1f);
     p.setParameter(-1, 0.1f);
     EXPECT_EQ(p.getParameter(3), 0.0f);
+}
+
+// A value a host sets at or past the lower end is held as +0, so that no
+// state saves "-0" and no host reads a negative zero back.
+TEST(Parameters, NoNegativeZeroIsHeld)
+{
+    const struct
+    {
+        bool linked;
+        int index;
+        float value;
+    } cases[] = {{true, 0, -1.0f}, {false, 0, -1.0f}, {true, 1, -1.0f}, {false, 1, -0.0f}, {false, 2, -0.0f}, {false, 2, -3.0f}};
+    for (const auto& c : cases)
+    {
+        PluginTestRig rig;
+        rig.plugin.setLink(c.linked);
+        rig.plugin.setParameter(c.index, 0.3f);
+        rig.plugin.setParameter(c.index, c.value);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(std::signbit(rig.value(i))) << c.index << " set to " << c.value << (c.linked ? " linked" : "");
+        juce::MemoryBlock saved;
+        rig.plugin.getStateInformation(saved);
+        EXPECT_FALSE(saved.toString().contains("\"-0\"")) << saved.toString();
+    }
+}
+
+// The link is saved with the state but is no parameter: a switch of it, and
+// only a switch, asks the host to read the plug-in again.
+TEST(Parameters, LinkSwitchAsksTheHostToReadTheStateAgain)
+{
+    PluginTestRig rig;
+    const struct
+    {
+        bool on;
+        int updates;
+    } steps[] = {{false, 1}, {false, 0}, {true, 1}, {true, 0}};
+    for (const auto& s : steps)
+    {
+        rig.stateUpdates = 0;
+        rig.plugin.setLink(s.on);
+        EXPECT_EQ(rig.stateUpdates, s.updates) << s.on;
+    }
 }
 
 TEST(Parameters, InputIsClampedAndSurvivesARoundTrip)

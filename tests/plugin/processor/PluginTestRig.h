@@ -22,7 +22,11 @@ struct PluginTestRig : juce::AudioProcessorListener, juce::ChangeListener
     }
 
     void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override { hostChanges.push_back({index, value}); }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    // The VST binding asks its host to read the plug-in again for either flag.
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        stateUpdates += details.programChanged || details.parameterInfoChanged ? 1 : 0;
+    }
     void changeListenerCallback(juce::ChangeBroadcaster*) override { ++changeMessages; }
 
     // Delivers the change messages sent so far and returns how many arrived.
@@ -39,4 +43,5 @@ struct PluginTestRig : juce::AudioProcessorListener, juce::ChangeListener
     CLumoraPlugin plugin;
     std::vector<std::pair<int, float>> hostChanges;
     int changeMessages = 0;
+    int stateUpdates = 0;
 };

@@ -258,6 +258,54 @@ TEST(FactoryPresets, NamesAndValues)
     p.applyPreset(13);
     EXPECT_NEAR(rig.value(0), 0.4388721f, 1e-7f);
 }
+
+// A preset tells the host of each value it changes, once, and of nothing
+// else, and leaves the values it announces.
+TEST(FactoryPresets, HostHearsOnlyOfTheValuesThatChange)
+{
+    const float row13 = 0.43887213f;
+    const struct
+    {
+        const char* what;
+        bool linked;
+        float pitch;
+        float timbre;
+        int row;
+        std::vector<int> told;
+    } cases[] = {
+        {"unlinked, Timbre already keeps the formants", false, 0.5f, 0.5f, 13, {0}},
+        {"unlinked, both move", false, 0.5f, 0.8f, 13, {0, 1}},
+        {"unlinked, nothing moves", false, row13, 0.5f, 13, {}},
+        {"linked at a distance, both move", true, 0.25f, 0.6f, 0, {0, 1}},
+        {"linked at a distance, Pitch already there", true, 0.5f, 0.75f, 0, {1}},
+        {"linked on Pitch, nothing moves", true, 0.5f, 0.5f, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PluginTestRig rig;
+        CLumoraPlugin& p = rig.plugin;
+        p.setLink(false);
+        p.setParameterNotifyingHost(0, c.pitch);
+        p.setParameterNotifyingHost(1, c.timbre);
+        p.setLink(c.linked);
+        float pitch = 0.0f;
+        float timbre = 0.0f;
+        ASSERT_TRUE(p.presetValues(c.row, pitch, timbre));
+        rig.hostChanges.clear();
+        p.applyPreset(c.row);
+        std::vector<int> told;
+        for (const auto& change : rig.hostChanges)
+            told.push_back(change.first);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(rig.value(0), pitch);
+        EXPECT_EQ(rig.value(1), timbre);
+    }
+    float pitch = 0.0f;
+    float timbre = 0.0f;
+    PluginTestRig rig;
+    EXPECT_FALSE(rig.plugin.presetValues(15, pitch, timbre));
+}
 } // namespace
 
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

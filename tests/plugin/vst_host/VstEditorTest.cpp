@@ -2,6 +2,7 @@
 // with real mouse and keyboard events (xdotool) and read back through the host.
 // They take the mouse, so they run only on the display that LUMORA_TEST_DISPLAY
 // names (the test command starts an Xvfb for them) and skip without one.
+#include "SavedState.h"
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,18 @@ namespace
 constexpr int kEditorWidth = 580;
 constexpr int kEditorHeight = 508;
 
-// What the host was told, as "begin <i>", "end <i>" and "set <i>".
+// What the host was told, as "begin <i>", "end <i>", "set <i>" and "display"
+// (the request to read the plug-in's state again).
 std::mutex logMutex;
 std::vector<std::string> hostLog;
 
 t_fstPtrInt hostCallback(AEffect*, int opcode, int index, t_fstPtrInt, void*, float)
 {
     const char* entry = opcode == audioMasterBeginEdit ? "begin " : opcode == audioMasterEndEdit ? "end " : opcode == audioMasterAutomate ? "set " : nullptr;
-    if (entry != nullptr)
+    if (entry != nullptr || opcode == audioMasterUpdateDisplay)
     {
         const std::lock_guard<std::mutex> lock(logMutex);
-        hostLog.push_back(entry + std::to_string(index));
+        hostLog.push_back(entry != nullptr ? entry + std::to_string(index) : "display");
     }
     return opcode == audioMasterVersion ? 2400 : 0;
 }
@@ -136,6 +138,29 @@ public:
         if (children != nullptr)
             XFree(children);
         return image;
+    }
+
+    // The screen area of the one window shown on the desktop over the host's, a
+    // tooltip; empty without one.
+    XRectangle tooltipArea() const
+    {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        XRectangle area = {};
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a;
+            if (children[i] != window && XGetWindowAttributes(display, children[i], &a) != 0 &&
+                a.map_state == IsViewable && a.override_redirect)
+                area = {static_cast<short>(a.x), static_cast<short>(a.y), static_cast<unsigned short>(a.width),
+                        static_cast<unsigned short>(a.height)};
+        }
+        if (children != nullptr)
+            XFree(children);
+        return area;
     }
 
     // The bounds of the windows shown over the host's taller than a tooltip: open menus.
@@ -272,6 +297,42 @@ protected:
         char text[64] = {};
         dispatch(effGetParamDisplay, index, 0, text);
         return text;
+    }
+
+    // An area of the editor as the screen shows it, row by row.
+    std::vector<unsigned long> pixels(int x, int y, int width, int height) const
+    {
+        std::vector<unsigned long> area;
+        for (int j = y; j < y + height; ++j)
+            for (int i = x; i < x + width; ++i)
+                area.push_back(pixel(i, j));
+        return area;
+    }
+
+    // Hands the plug-in a saved state, as a host restoring a session does.
+    void restore(float pitch, float timbre, bool linked)
+    {
+        std::vector<char> state = savedState(pitch, timbre, 0.2380952f, linked);
+        dispatch(effSetChunk, 0, static_cast<t_fstPtrInt>(state.size()), state.data());
+        idle(300);
+    }
+
+    std::string savedText()
+    {
+        void* chunk = nullptr;
+        const auto size = dispatch(effGetChunk, 0, 0, &chunk);
+        return chunk != nullptr && size > 8 ? std::string(static_cast<const char*>(chunk) + 8, static_cast<std::size_t>(size) - 8)
+                                            : std::string();
+    }
+
+    // Clicks row `row` (from 1) of the one menu open, which has `rows` rows.
+    void chooseMenuRow(int row, int rows)
+    {
+        const std::vector<XWindowAttributes> menus = host.menuWindows();
+        ASSERT_EQ(menus.size(), 1u) << "one menu is open";
+        const XWindowAttributes& m = menus[0];
+        xdotool("mousemove " + std::to_string(m.x + m.width / 2) + " " +
+                std::to_string(m.y + m.height * (2 * row - 1) / (2 * rows)) + " click 1");
     }
 
     // The about page covers the window at every opening; a double-click hides it.
@@ -456,5 +517,170 @@ TEST_F(EditorInHost, MenuClosesWhenTheWarningPageComesUp)
     // The page's wash over the pad's middle: white at 0.9 over the light skin.
     const unsigned long wash = pixel(290, 120);
     EXPECT_GT(wash & 0xFF, 0xE0u) << std::hex << wash;
+}
+
+// The menus tell the host of an edit only when it changes a value: opening the
+// input menu, closing it with Escape or choosing the ticked range again is no
+// edit, and an unlinked preset that keeps Timbre opens no gesture for it.
+TEST_F(EditorInHost, MenusTellTheHostOnlyOfAChange)
+{
+    dismissAboutPage();
+    restore(0.5f, 0.5f, false);
+    const std::string inputMenu = "mousemove " + at(535, 62) + " click 1";
+    const struct
+    {
+        const char* edit;
+        std::vector<std::string> commands;
+        int row;
+        int rows;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"input menu closed with Escape", {inputMenu, "key Escape"}, 0, 7, {}},
+        {"ticked range chosen again", {inputMenu}, 4, 7, {}},
+        {"another range chosen", {inputMenu}, 7, 7, {"begin 2", "set 2", "end 2"}},
+        {"preset chosen unlinked, Timbre kept", {"mousemove " + at(535, 429) + " click 1"}, 13, 14,
+         {"begin 0", "set 0", "end 0"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.edit);
+        takeHostLog();
+        for (const std::string& command : c.commands)
+        {
+            xdotool(command);
+            EXPECT_EQ(takeHostLog(), std::vector<std::string>{}) << "after " << command;
+        }
+        if (c.row > 0)
+            chooseMenuRow(c.row, c.rows);
+        idle(300);
+        EXPECT_TRUE(host.menuWindows().empty());
+        EXPECT_EQ(takeHostLog(), c.heard);
+    }
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.5f);
+}
+
+// Linked at this distance, an Alt-click puts Timbre back to its middle through
+// Pitch and lands a hair below 0.5, and the slider a step below: the box and
+// the host read 0.00, as at 0.5 itself.
+TEST_F(EditorInHost, TimbreAHairBelowTheMiddleReadsZero)
+{
+    dismissAboutPage();
+    restore(0.905392289f, 0.965726793f, true);
+    xdotool("mousemove " + at(300, 24));
+    xdotool("keydown alt");
+    xdotool("click 1");
+    xdotool("keyup alt");
+    xdotool("mousemove " + at(300, 250));
+    ASSERT_LT(effect->getParameter(effect, 1), 0.5f) << "the arithmetic this test is about";
+    EXPECT_EQ(parameterText(1), "0.00");
+    const std::vector<unsigned long> shown = pixels(502, 12, 66, 24);
+
+    restore(0.1f, 0.5f, true);
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.5f);
+    EXPECT_TRUE(shown == pixels(502, 12, 66, 24)) << "the timbre box reads as at 0.5";
+}
+
+// A tooltip that goes leaves nothing of itself on the window: the one of the
+// timbre box lies over the input menu at the window's right edge.
+TEST_F(EditorInHost, HiddenTooltipLeavesNothingBehind)
+{
+    dismissAboutPage();
+    xdotool("mousemove " + at(300, 250));
+    const std::vector<unsigned long> before = pixels(544, 30, 36, 46);
+    xdotool("mousemove " + at(520, 24));
+    idle(1500);
+    XImage* tip = host.tooltipImage();
+    ASSERT_NE(tip, nullptr) << "no tooltip shown";
+    XDestroyImage(tip);
+    xdotool("mousemove " + at(300, 250));
+    idle(500);
+    ASSERT_EQ(host.tooltipImage(), nullptr);
+    const std::vector<unsigned long> after = pixels(544, 30, 36, 46);
+    // Edges drawn again may round a level differently; the tooltip is white and dark grey.
+    int left = 0;
+    for (std::size_t i = 0; i < after.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            left += std::abs(static_cast<int>((after[i] >> shift) & 0xFF) - static_cast<int>((before[i] >> shift) & 0xFF)) > 4 ? 1 : 0;
+    EXPECT_EQ(left, 0);
+}
+
+// A change the host makes while the user types into a box (automating Input
+// here) leaves the typing alone: it once closed the box and dropped the text.
+TEST_F(EditorInHost, TypingOutlivesAHostChange)
+{
+    dismissAboutPage();
+    xdotool("mousemove " + at(520, 24) + " click 1");
+    xdotool("type -- 3");
+    effect->setParameter(effect, 2, 0.1f);
+    idle(300);
+    xdotool("key Return");
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.625f);
+    EXPECT_EQ(parameterText(1), "3.00");
+}
+
+// The link is saved with the state but is no parameter: each switch of it asks
+// the host to read the plug-in again, which marks its session changed.
+TEST_F(EditorInHost, LinkSwitchTellsTheHostTheStateChanged)
+{
+    dismissAboutPage();
+    for (const char* saved : {"ParamLock=\"0\"", "ParamLock=\"1\""})
+    {
+        takeHostLog();
+        xdotool("mousemove " + at(45, 24) + " click 1");
+        idle(300);
+        const auto log = takeHostLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "display"), 1) << saved;
+        EXPECT_NE(savedText().find(saved), std::string::npos) << saved;
+    }
+}
+
+// A tooltip opens beside the pointer and never over the control it belongs to.
+// The timbre box's opened over the box's right end, where a click was then
+// lost (JUCE gives no component a click where a window of its own lies in
+// front), and "3" typed after it went nowhere.
+TEST_F(EditorInHost, TooltipLeavesItsControlFree)
+{
+    dismissAboutPage();
+    const struct
+    {
+        const char* control;
+        int x, y, width, height;
+        int pointerX, pointerY;
+    } cases[] = {
+        {"timbre box", 502, 12, 66, 24, 506, 16},
+        {"timbre slider", 86, 12, 408, 24, 480, 18},
+        {"input menu", 502, 44, 66, 36, 506, 48},
+        {"pitch box", 12, 455, 66, 24, 16, 470},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.control);
+        xdotool("mousemove " + at(300, 250));
+        xdotool("mousemove " + at(c.pointerX, c.pointerY));
+        idle(1500);
+        const XRectangle tip = host.tooltipArea();
+        ASSERT_GT(tip.width, 0) << "no tooltip shown";
+        int ox = 0;
+        int oy = 0;
+        host.origin(ox, oy);
+        const bool apart = tip.x >= ox + c.x + c.width || tip.x + tip.width <= ox + c.x || tip.y >= oy + c.y + c.height ||
+                           tip.y + tip.height <= oy + c.y;
+        EXPECT_TRUE(apart) << "tooltip at " << tip.x - ox << "," << tip.y - oy << " " << tip.width << "x" << tip.height;
+    }
+}
+
+// A click on the timbre box's right end, where its tooltip used to lie, that
+// comes before the host's next idle call: the editor sees the pointer get
+// there and the click together.
+TEST_F(EditorInHost, ThreeTypedAfterAClickBesideThePointersTooltip)
+{
+    dismissAboutPage();
+    xdotool("mousemove " + at(506, 16));
+    idle(1500);
+    ASSERT_GT(host.tooltipArea().width, 0) << "no tooltip shown";
+    xdotool("mousemove " + at(545, 30) + " sleep 0.05 click 1");
+    xdotool("type -- 3");
+    xdotool("key Return");
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.625f);
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,24 @@ TEST(VstHostView, RestoringASessionEchoesNothing)
             EXPECT_EQ(RecordingVstHost::reports()[0].value, host.getParameter(kTimbre));
         }
     }
+}
+
+// A host set past the lower end is held, shown and saved as 0, never as a
+// negative zero: the state once read Pitch="-0".
+TEST(VstHostView, HostSetBelowTheRangeSavesNoNegativeZero)
+{
+    RecordingVstHost host;
+    ASSERT_NE(host.effect, nullptr) << dlerror();
+    host.setParameter(kPitch, -1.0f);
+    EXPECT_FALSE(std::signbit(host.getParameter(kPitch)));
+    char display[64] = {};
+    host.dispatch(effGetParamDisplay, kPitch, 0, display);
+    EXPECT_STREQ(display, "-12.00");
+    void* chunk = nullptr;
+    const auto size = host.dispatch(effGetChunk, 0, 0, &chunk);
+    ASSERT_GT(size, 8);
+    const std::string saved(static_cast<const char*>(chunk) + 8, static_cast<std::size_t>(size) - 8);
+    EXPECT_NE(saved.find("Pitch=\"0\""), std::string::npos) << saved;
 }
 
 // Generic interfaces read Pitch and Timbre in semitones, with the unit apart
