@@ -44,6 +44,35 @@ double perfectRise(Hits::Kind kind, int n, bool formantsKept)
     return milliseconds(rise);
 }
 
+// Eight hits of one kind out of silence through the pitcher, each measured
+// against where it went in less the latency.
+struct Shifted
+{
+    // Mean 10-90 % rise, ms; mean pre-echo, dB; worst early start, ms.
+    double rise = 0.0;
+    double preEcho = 0.0;
+    double early = -1e9;
+};
+
+Shifted shiftHits(Hits::Kind kind, int n, bool formantsKept)
+{
+    Pitcher p(1, n, formantsKept);
+    const int latency = p.pitcher->getLatency();
+    const Hits::Train hits = Hits::train(kind, kRate, 8, latency + kRate / 2);
+    const std::vector<float> out = runPitcher(*p.pitcher, {hits.signal}, {512})[0];
+    Shifted shifted;
+    const double count = static_cast<double>(hits.onsets.size());
+    for (const int onset : hits.onsets)
+    {
+        const Hits::Attack in = Hits::attack(hits.signal, onset, kRate);
+        const Hits::Attack at = Hits::attack(out, onset + latency, kRate);
+        shifted.rise += milliseconds(at.rise) / count;
+        shifted.preEcho += at.preEcho / count;
+        shifted.early = std::max(shifted.early, milliseconds(in.start - at.start));
+    }
+    return shifted;
+}
+
 // Eight hits of each kind out of silence, shifted up and down with the
 // formants kept and moved. The goal: on average each rises within 5 ms (or
 // no slower than a perfect shift of it does) and leaks less than -31 dB into
@@ -110,24 +139,10 @@ TEST(PitcherAttacks, HitsRiseSharplyWithoutPreEcho)
         const double riseGoal = std::max(kRiseGoal, perfectRise(cell.kind, cell.semitones, cell.formantsKept));
         const bool withinGoal = cell.rise <= riseGoal && cell.preEcho <= kPreEchoGoal && cell.early <= kEarlyGoal;
         EXPECT_EQ(withinGoal, cell.meetsGoal);
-        Pitcher p(1, cell.semitones, cell.formantsKept);
-        const int latency = p.pitcher->getLatency();
-        const Hits::Train hits = Hits::train(cell.kind, kRate, 8, latency + kRate / 2);
-        const std::vector<float> out = runPitcher(*p.pitcher, {hits.signal}, {512})[0];
-        double rise = 0.0;
-        double preEcho = 0.0;
-        double early = -1e9;
-        for (const int onset : hits.onsets)
-        {
-            const Hits::Attack in = Hits::attack(hits.signal, onset, kRate);
-            const Hits::Attack shifted = Hits::attack(out, onset + latency, kRate);
-            rise += shifted.rise / static_cast<double>(hits.onsets.size());
-            preEcho += shifted.preEcho / static_cast<double>(hits.onsets.size());
-            early = std::max(early, in.start - shifted.start);
-        }
-        EXPECT_LE(milliseconds(rise), cell.rise);
-        EXPECT_LE(preEcho, cell.preEcho);
-        EXPECT_LE(milliseconds(early), cell.early);
+        const Shifted shifted = shiftHits(cell.kind, cell.semitones, cell.formantsKept);
+        EXPECT_LE(shifted.rise, cell.rise);
+        EXPECT_LE(shifted.preEcho, cell.preEcho);
+        EXPECT_LE(shifted.early, cell.early);
     }
 }
 
@@ -156,25 +171,10 @@ TEST(PitcherAttacks, AHitOverALowToneAfterExactZerosStartsOnTime)
         for (const int n : {7, -5, 3, 12})
         {
             SCOPED_TRACE(testing::Message() << n << " semitones, formants " << (formantsKept ? "kept" : "moved"));
-            const double riseLimit = perfectRise(Hits::Kind::NoiseOnLowTone, n, formantsKept) + 1.5;
-            Pitcher p(1, n, formantsKept);
-            const int latency = p.pitcher->getLatency();
-            const Hits::Train hits = Hits::train(Hits::Kind::NoiseOnLowTone, kRate, 8, latency + kRate / 2);
-            const std::vector<float> out = runPitcher(*p.pitcher, {hits.signal}, {512})[0];
-            double rise = 0.0;
-            double preEcho = 0.0;
-            double early = -1e9;
-            for (const int onset : hits.onsets)
-            {
-                const Hits::Attack in = Hits::attack(hits.signal, onset, kRate);
-                const Hits::Attack shifted = Hits::attack(out, onset + latency, kRate);
-                rise += shifted.rise / static_cast<double>(hits.onsets.size());
-                preEcho += shifted.preEcho / static_cast<double>(hits.onsets.size());
-                early = std::max(early, in.start - shifted.start);
-            }
-            EXPECT_LE(milliseconds(rise), riseLimit);
-            EXPECT_LE(preEcho, -31.0);
-            EXPECT_LE(milliseconds(early), 3.0);
+            const Shifted shifted = shiftHits(Hits::Kind::NoiseOnLowTone, n, formantsKept);
+            EXPECT_LE(shifted.rise, perfectRise(Hits::Kind::NoiseOnLowTone, n, formantsKept) + 1.5);
+            EXPECT_LE(shifted.preEcho, -31.0);
+            EXPECT_LE(shifted.early, 3.0);
         }
 }
 
