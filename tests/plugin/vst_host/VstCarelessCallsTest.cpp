@@ -218,25 +218,12 @@ void blockSizeChangedFromAnotherThreadAfterAResume()
 
 // ---- Null pointers
 
-void canDoWithoutText()
+// A request whose text or result pointer is missing is answered with nothing.
+void answersNothingWithoutPointer(int opcode)
 {
     LoadedPlugin plugin;
     ASSERT_NE(plugin.effect, nullptr);
-    EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, nullptr), 0);
-}
-
-void chunkWithoutPointer()
-{
-    LoadedPlugin plugin;
-    ASSERT_NE(plugin.effect, nullptr);
-    EXPECT_EQ(plugin.dispatch(effGetChunk, 0, 0, nullptr), 0);
-}
-
-void editorRectWithoutPointer()
-{
-    LoadedPlugin plugin;
-    ASSERT_NE(plugin.effect, nullptr);
-    EXPECT_EQ(plugin.dispatch(effEditGetRect, 0, 0, nullptr), 0);
+    EXPECT_EQ(plugin.dispatch(opcode, 0, 0, nullptr), 0);
 }
 
 // Channel 0 keeps its tone, the missing channel 1 is heard as silence.
@@ -437,9 +424,9 @@ const CarelessCall kCarelessCalls[] = {
     {"LayoutFlippedFromAnotherThreadWhileProcessing", layoutFlippedFromAnotherThreadWhileProcessing},
     {"BlockSizeShrunkInsideAProcessCall", blockSizeShrunkInsideAProcessCall},
     {"BlockSizeChangedFromAnotherThreadAfterAResume", blockSizeChangedFromAnotherThreadAfterAResume},
-    {"CanDoWithoutText", canDoWithoutText},
-    {"ChunkWithoutPointer", chunkWithoutPointer},
-    {"EditorRectWithoutPointer", editorRectWithoutPointer},
+    {"CanDoWithoutText", [] { answersNothingWithoutPointer(effCanDo); }},
+    {"ChunkWithoutPointer", [] { answersNothingWithoutPointer(effGetChunk); }},
+    {"EditorRectWithoutPointer", [] { answersNothingWithoutPointer(effEditGetRect); }},
     {"SecondInputMissing", secondInputMissing},
     {"NoInputArray", noInputArray},
     {"NoArraysForNoFrames", noArraysForNoFrames},
