@@ -165,7 +165,8 @@ void COnsetDetector::judge(Energy energy)
                          m_riseTop >= kSilentPerSample * static_cast<float>(m_blockLength);
     if (audible && m_riseEarly >= kCloseToTop * m_risePeak)
     {
-        m_hits[(m_hitNext + m_hitCount) % kMaxHits] = Hit{m_riseAt, m_riseTop, -1};
+        const bool standsOut = m_riseTop >= kStandsOut * 2.0f * m_levelBefore;
+        m_hits[(m_hitNext + m_hitCount) % kMaxHits] = Hit{m_riseAt, m_riseTop, standsOut, -1};
         if (m_hitCount < kMaxHits)
             ++m_hitCount;
         else
@@ -197,13 +198,13 @@ std::int64_t COnsetDetector::firstHit(std::int64_t from, std::int64_t to, bool w
     return withRise && m_riseAt >= from && m_riseAt < to ? m_riseAt : -1;
 }
 
-std::int64_t COnsetDetector::overtaken(std::int64_t hit) const
+const COnsetDetector::Hit* COnsetDetector::hit(std::int64_t at) const
 {
     for (int k = 0; k < m_hitCount; ++k)
     {
         const Hit& found = m_hits[(m_hitNext + k) % kMaxHits];
-        if (found.at == hit)
-            return found.overtaken;
+        if (found.at == at)
+            return &found;
     }
-    return -1;
+    return nullptr;
 }

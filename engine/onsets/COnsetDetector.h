@@ -26,9 +26,20 @@ public:
     // act on the newest input cannot wait the few milliseconds a judgement takes.
     std::int64_t firstHit(std::int64_t from, std::int64_t to, bool withRise = false) const;
 
-    // Where a sound well above the hit at `hit` began after it, -1 while
-    // none has (or no such hit is held).
-    std::int64_t overtaken(std::int64_t hit) const;
+    // What is known of a hit found.
+    struct Hit
+    {
+        std::int64_t at;
+        // The signal's loudest pair of blocks while it was judged.
+        float top;
+        // It rises well above the sound before it, which therefore ends
+        // where it starts; a hit over a held note or chord does not.
+        bool standsOut;
+        // Where a sound well above it began after it, -1 while none has.
+        std::int64_t overtaken;
+    };
+    // The hit found at `at`, or null.
+    const Hit* hit(std::int64_t at) const;
 
     // Frames pushed since the last reset.
     std::int64_t position() const { return m_position; }
@@ -50,14 +61,6 @@ private:
     void endBlock(Energy energy, std::int64_t loudFrom);
     void judge(Energy energy);
     void markOvertaken(float pair);
-
-    struct Hit
-    {
-        std::int64_t at;
-        // The signal's loudest pair of blocks while it was judged.
-        float top;
-        std::int64_t overtaken;
-    };
 
     int m_blockLength = 0;
     int m_channels = 0;

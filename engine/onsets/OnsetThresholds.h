@@ -27,6 +27,9 @@ constexpr float kCloseToTop = 0.3f;
 // A pair of blocks whose signal is 6 dB above the hit's loudest pair is a
 // sound of its own: a vowel after its consonant, the next note of a phrase.
 constexpr float kOvertaken = 4.0f;
+// A hit whose signal rises 12 dB above the loudest block before it (in pairs)
+// stands out: what precedes it ends where it starts.
+constexpr float kStandsOut = 16.0f;
 // A rise whose signal stays 30 dB below what was heard in the last half
 // second or so (the level falls 60 dB over 700 blocks), or below -80 dB full
 // scale, is residue: a room's tail, a band's ringing after a note, not a hit.

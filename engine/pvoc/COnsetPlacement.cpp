@@ -34,14 +34,17 @@ void COnsetPlacement::push(int count, bool searching)
 
 // Where the hit lies in the window and where the stretch maps it: before
 // the frame it crosses the centre in (give or take half a hop), a frame
-// stands for what precedes the hit and its leading edge alone; that frame
+// stands for what precedes the hit and its leading edge alone, where the hit
+// stands out from it (over a held chord, a frame cut short at the hit would
+// end the chord with a step, a click of its own ahead of the hit); that frame
 // restarts on it, moved to the mapped place; the frames after it carry it on
 // from there, and leave out what they would place ahead of it. Without a
 // stretch nothing moves.
 OnsetFrame COnsetPlacement::frame(float ratio, int inputHop)
 {
     OnsetFrame frame;
-    if (m_onset < 0 || ratio == 1.0f)
+    const COnsetDetector::Hit* hit = m_onset < 0 ? nullptr : m_detector->hit(m_onset);
+    if (hit == nullptr || ratio == 1.0f)
         return frame;
     const int half = m_windowLength / 2;
     const int at = m_windowLength - static_cast<int>(m_position - m_onset);
@@ -52,7 +55,7 @@ OnsetFrame COnsetPlacement::frame(float ratio, int inputHop)
         frame.restart = true;
         frame.shift = static_cast<float>(mapped - at);
     }
-    else if (!m_restarted)
+    else if (!m_restarted && hit->standsOut)
     {
         const int edge = at - kLeadingEdgeBlocks * m_detector->blockLength();
         frame.ignoreFrom = edge;
@@ -60,9 +63,9 @@ OnsetFrame COnsetPlacement::frame(float ratio, int inputHop)
         frame.cutFrom = std::min(edge, mapped);
         frame.cutTo = m_windowLength;
     }
-    else
+    else if (m_restarted)
     {
-        const std::int64_t overtaken = m_detector->overtaken(m_onset);
+        const std::int64_t overtaken = hit->overtaken;
         frame.unlocked = overtaken < 0 || overtaken >= m_position;
         frame.cutTo = mapped;
     }

@@ -88,6 +88,15 @@ TEST(OnsetDetector, FindsHitsAndNothingElse)
         {"55 Hz thump from a zero crossing", from(silence(), [](double t) { return 0.8 * std::exp(-t / 0.12) * std::sin(2.0 * M_PI * 55.0 * t); }), kStart},
         {"noise burst over a -80 dB floor", from(noise(1.0e-4), noiseAt), kStart},
         {"noise burst 30 dB over noise", from(noise(0.016), noiseAt), kStart},
+        {"click 4 dB over a held low chord", [] {
+             std::vector<float> x = from(silence(), [](double t) { return t == 0.0 ? 0.8 : 0.0; });
+             for (int i = 0; i < kLength; ++i)
+             {
+                 const double t = static_cast<double>(i) / kRate;
+                 x[static_cast<std::size_t>(i)] += static_cast<float>(0.15 * (std::sin(2.0 * M_PI * 220.0 * t) + 0.5 * std::sin(2.0 * M_PI * 330.0 * t)));
+             }
+             return x;
+         }(), kStart},
         {"rise of 6 dB", from(noise(0.25), [](double) { return 0.0; }), -1},
         {"fade-in over 15 ms", from(silence(), [](double t) { return 0.5 * std::min(1.0, t / 0.015) * std::sin(2.0 * M_PI * 440.0 * t); }), -1},
         {"Gaussian 1 kHz burst", from(silence(), [](double t) { return 0.5 * std::exp(-0.5 * std::pow((t - 0.1) / 0.008, 2.0)) * std::sin(2.0 * M_PI * 1000.0 * t); }), -1},
