@@ -35,8 +35,8 @@ public:
     void settle(int produced, int frames, float ratio);
 
 private:
-    const float m_minimumSpan;
-    const double m_spanPerDrift;
+    float m_minimumSpan;
+    double m_spanPerDrift;
     double m_nominal = 0.0;
     double m_target = 0.0;
     double m_actual = 0.0;

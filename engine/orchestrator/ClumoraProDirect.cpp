@@ -56,8 +56,7 @@ ClumoraProDirect::ClumoraProDirect(int channels, float sampleRate)
       m_frameSize(EngineSizes(sampleRate).frameSize),
       m_hop(EngineSizes(sampleRate).hop),
       m_leadTailCapacity(EngineSizes(sampleRate).leadTail),
-      m_stream(m_frameSize, m_leadTailCapacity),
-      m_timeLine(static_cast<float>(2 * m_frameSize), 1.5)
+      m_stream(m_frameSize, m_leadTailCapacity)
 {
 }
 
@@ -87,10 +86,9 @@ VnlStatus ClumoraProDirect::initialise()
     if (makeResampler(5 * h) != kStatusOk)
         return kStatusOutOfMemory;
 
-    m_blockFrames = inputFramesFor(h);
     // Room for a synthesis read position up to half an input hop ahead of the core.
     const int readLead = m_core->getInputHop() / (m_sampleRate < 32000.0f ? 4 : 2);
-    const int need = m_core->setOutputFrames(readLead + m_blockFrames);
+    const int need = m_core->setOutputFrames(readLead + inputFramesFor(h));
     m_maxFrames = std::max(kMinWorkFrames, static_cast<int>(std::floor(1.5f * static_cast<float>(need))));
     m_maxFrames = std::max(m_maxFrames, getMaxFramesNeededForFactors(0.025f, 4.0f) + h);
 
@@ -201,8 +199,8 @@ int ClumoraProDirect::firstBlockTail() const
 
 int ClumoraProDirect::getMaxFramesNeeded()
 {
-    m_framesNeeded = maxFramesNeeded();
-    return m_framesNeeded;
+    m_stream.framesNeeded = maxFramesNeeded();
+    return m_stream.framesNeeded;
 }
 
 int ClumoraProDirect::getFramesNeeded()
@@ -223,8 +221,8 @@ int ClumoraProDirect::getFramesNeeded()
         n = static_cast<int>(std::max<std::int64_t>(n, std::min<std::int64_t>(position, INT_MAX / 2)));
     }
     n = std::max(1, n - m_stream.leadFrames);
-    m_framesNeeded = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(half)) * static_cast<float>(half));
-    return m_framesNeeded;
+    m_stream.framesNeeded = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(half)) * static_cast<float>(half));
+    return m_stream.framesNeeded;
 }
 
 int ClumoraProDirect::getNumSteps()
@@ -238,7 +236,7 @@ int ClumoraProDirect::getNumSteps()
 int ClumoraProDirect::getLatency()
 {
     const int delay = 2 * m_frameSize;
-    return static_cast<int>(static_cast<float>(delay) / (m_timeLine.lags() ? m_timingPitch : m_pitch));
+    return static_cast<int>(static_cast<float>(delay) / (m_stream.timeLine.lags() ? m_stream.timingPitch : m_pitch));
 }
 
 double ClumoraProDirect::getPosition()
@@ -251,7 +249,7 @@ double ClumoraProDirect::getPosition()
 
 VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
 {
-    if (frames != m_framesNeeded || m_stream.leftoverFrames + frames > m_maxFrames)
+    if (frames != m_stream.framesNeeded || m_stream.leftoverFrames + frames > m_maxFrames)
         return kStatusInvalidArgument;
     float** input = in;
     int count = frames;
@@ -265,9 +263,9 @@ VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
     if (m_stream.stepFrames + count + halfFrame() + m_stream.highBandLead > m_maxFrames)
         return kStatusInvalidArgument;
     m_stream.leftoverFrames = 0;
-    m_producedFrames = 0;
-    m_step = Step::analysis;
-    m_flushing = input == nullptr;
+    m_stream.producedFrames = 0;
+    m_stream.step = Step::analysis;
+    m_stream.flushing = input == nullptr;
 
     const bool streamStart = m_stream.blockCount == 0 && m_stream.stepFrames == 0;
     if (input != nullptr)
@@ -312,22 +310,22 @@ void ClumoraProDirect::alignBandsAtStart()
 
 int ClumoraProDirect::processStep()
 {
-    switch (m_step)
+    switch (m_stream.step)
     {
     case Step::analysis:
-        m_step = Step::stretch;
+        m_stream.step = Step::stretch;
         return analysisStep();
     case Step::stretch:
     {
         // A lead-in that ran short of input sends the block back to the analysis.
-        m_step = Step::synthesis;
+        m_stream.step = Step::synthesis;
         const int result = stretchStep();
         if (result < 0)
-            m_step = Step::stretch;
+            m_stream.step = Step::stretch;
         return result;
     }
     case Step::synthesis:
-        m_step = Step::done;
+        m_stream.step = Step::done;
         return synthesisStep();
     case Step::done:
         break;
@@ -337,8 +335,8 @@ int ClumoraProDirect::processStep()
 
 int ClumoraProDirect::pullOutput(float** out)
 {
-    deinterleaveChannels(m_interleaved, m_channels, m_producedFrames, out);
-    if (m_stream.leadInPending && m_stream.leadLength <= m_producedFrames)
+    deinterleaveChannels(m_interleaved, m_channels, m_stream.producedFrames, out);
+    if (m_stream.leadInPending && m_stream.leadLength <= m_stream.producedFrames)
     {
         crossfadeLeadIn(out);
         m_stream.leadInPending = false;
@@ -349,7 +347,7 @@ int ClumoraProDirect::pullOutput(float** out)
     ++m_stream.blockCount;
     m_stream.outputOffset = 0;
     m_stream.fresh = false;
-    return m_producedFrames;
+    return m_stream.producedFrames;
 }
 
 void ClumoraProDirect::crossfadeLeadIn(float** out) const
@@ -419,10 +417,10 @@ int ClumoraProDirect::stretchBlock()
         m_stream.synthStretch = m_product;
     }
     const bool unison = m_stream.latencyAligned && m_pitch == 1.0f && m_product == 1.0f && m_core->ratioApplied();
-    m_resampleRatio = unison ? unisonRatio() : m_timeLine.ratio(m_pitch);
-    m_timeLine.advance(frames, m_pitch, m_resampleRatio);
+    m_stream.resampleRatio = unison ? unisonRatio() : m_stream.timeLine.ratio(m_pitch);
+    m_stream.timeLine.advance(frames, m_pitch, m_stream.resampleRatio);
 
-    m_blockFrames = frames;
+    m_stream.blockFrames = frames;
     m_stream.corePosition = static_cast<double>(m_core->getPosition());
     // The upper band reads at the core's position: any lead would put it
     // ahead of the lower band by the lead over the pitch. Taken to whole
@@ -437,7 +435,7 @@ int ClumoraProDirect::stretchBlock()
         // The analysis and the core hold these frames now; the next push appends.
         m_stream.analysedFrames = m_stream.stepFrames;
         m_stream.coreFedFrames = m_stream.bandFrames;
-        m_stream.outputOffset += m_producedFrames;
+        m_stream.outputOffset += m_stream.producedFrames;
         return -1;
     }
     return 0;
@@ -453,9 +451,9 @@ int ClumoraProDirect::stretchBlock()
 // taken in one step onto the whole frame a fresh start's resampler reads at.
 float ClumoraProDirect::unisonRatio()
 {
-    const std::int64_t aligned = m_core->getPosition() - m_outputFrames + getLatency();
+    const std::int64_t aligned = m_core->getPosition() - m_stream.outputFrames + getLatency();
     const double error = static_cast<double>(aligned) - m_resampler->heldFrames();
-    const float ratio = m_timeLine.lean(-error);
+    const float ratio = m_stream.timeLine.lean(-error);
     if (ratio == 1.0f)
         m_resampler->setHeldFrames(static_cast<double>(aligned));
     return ratio;
@@ -477,14 +475,14 @@ int ClumoraProDirect::stretchLeadIn()
     m_stream.leadCoreOut += outputHop;
     if (m_stream.leadCoreIn < m_stream.bandFrames && frames > 0)
     {
-        m_step = Step::analysis;
+        m_stream.step = Step::analysis;
         return 0;
     }
     // Resampled, the block stays within the interleaved buffer.
     const int limit = static_cast<int>(static_cast<float>(half) * std::min(1.0f, m_pitch));
     const int produced = std::clamp(m_stream.leadCoreOut, 0, limit);
     m_synthesis->setOutputFrames(produced);
-    m_blockFrames = produced;
+    m_stream.blockFrames = produced;
     for (int c = 0; c < m_channels; ++c)
         std::memcpy(m_lowBand[c], m_leadCore[c] + half, static_cast<std::size_t>(produced) * sizeof(float));
     return 0;
@@ -496,19 +494,19 @@ int ClumoraProDirect::synthesisStep()
     {
         // No grain to place: the upper band is silent for this block.
         for (int c = 0; c < m_channels; ++c)
-            vnlfFunctionTable.vnlfSetZero(m_highBand[c], m_blockFrames);
+            vnlfFunctionTable.vnlfSetZero(m_highBand[c], m_stream.blockFrames);
     }
-    float* const block = m_interleaved + frameOffset(m_producedFrames + m_stream.outputOffset, m_channels);
+    float* const block = m_interleaved + frameOffset(m_stream.producedFrames + m_stream.outputOffset, m_channels);
     sumBands(block);
-    const int produced = resampleProcess(m_resampler, block, block, m_resampleRatio, 1.0f, m_channels, m_blockFrames);
+    const int produced = resampleProcess(m_resampler, block, block, m_stream.resampleRatio, 1.0f, m_channels, m_stream.blockFrames);
     m_stream.bandFrames = 0;
     m_stream.stepFrames = 0;
     m_stream.analysedFrames = 0;
     m_stream.coreFedFrames = 0;
-    m_producedFrames += produced;
-    m_outputFrames += produced;
-    m_timeLine.settle(produced, m_blockFrames, m_resampleRatio);
-    return m_producedFrames == 0 ? -1 : 0;
+    m_stream.producedFrames += produced;
+    m_stream.outputFrames += produced;
+    m_stream.timeLine.settle(produced, m_stream.blockFrames, m_stream.resampleRatio);
+    return m_stream.producedFrames == 0 ? -1 : 0;
 }
 
 // Only a block pushed without input may close the analysis: in streaming a
@@ -519,7 +517,7 @@ int ClumoraProDirect::synthesise()
     if (result >= 0)
         return result;
     ++m_markShortfalls;
-    if (!m_flushing || m_stream.analysisFlushed)
+    if (!m_stream.flushing || m_stream.analysisFlushed)
         return result;
     m_analysis->flush();
     m_stream.analysisFlushed = true;
@@ -531,7 +529,7 @@ void ClumoraProDirect::sumBands(float* dst) const
     // The upper band joins once the core's output has reached the stream.
     const bool withHighBand = m_stream.corePosition >= -static_cast<double>(m_frameSize);
     const float* const* high = withHighBand ? static_cast<float**>(m_highBand) : nullptr;
-    interleaveChannels(m_lowBand, high, m_channels, m_blockFrames, dst);
+    interleaveChannels(m_lowBand, high, m_channels, m_stream.blockFrames, dst);
 }
 
 // ---------------------------------------------------------------------------
@@ -562,7 +560,7 @@ int ClumoraProDirect::processFirstBlockLeadIn(float** in, int frames, float** ou
     const int h = m_frameSize;
     if (in == nullptr || out == nullptr || frames < h || frames - h > m_maxFrames || leadFrames < 0)
         return -1;
-    m_framesNeeded = h;
+    m_stream.framesNeeded = h;
     if (pushInput(in, h) != kStatusOk)
         return -1;
     m_stream.leftoverFrames = frames - h;
@@ -588,8 +586,8 @@ int ClumoraProDirect::processFirstBlockLeadIn(float** in, int frames, float** ou
     keepLeadTail(out, resampled);
 
     m_core->setReadOffset(-(direct - fadeInput + 2 * h));
-    m_blockFrames = std::max(outputHop * hopsPerBlock(), m_stream.leadLength);
-    m_core->setOutputFrames(m_blockFrames);
+    m_stream.blockFrames = std::max(outputHop * hopsPerBlock(), m_stream.leadLength);
+    m_core->setOutputFrames(m_stream.blockFrames);
     m_stream.leadFrames = frames;
     m_stream.leadCoreIn = 0;
     m_stream.leadCoreOut = -(2 * h + direct - fadeInput);
@@ -619,11 +617,11 @@ void ClumoraProDirect::keepLeadTail(float** out, int frames)
 
 int ClumoraProDirect::flushBlock(float** out)
 {
-    m_framesNeeded = 0;
+    m_stream.framesNeeded = 0;
     if (m_stream.tail <= 0)
         return -1;
     m_stream.tail -= getFramesNeeded();
-    m_framesNeeded = 0;
+    m_stream.framesNeeded = 0;
     return runBlock(nullptr, 0, out);
 }
 
@@ -675,12 +673,12 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
     const double delay = 2.0 * m_frameSize;
     if (keepTiming && !m_stream.fresh)
     {
-        m_timeLine.setLag(delay / m_pitch - delay / m_timingPitch);
+        m_stream.timeLine.setLag(delay / m_pitch - delay / m_stream.timingPitch);
     }
     else
     {
-        m_timeLine.setLag(0.0);
-        m_timingPitch = m_pitch;
+        m_stream.timeLine.setLag(0.0);
+        m_stream.timingPitch = m_pitch;
     }
     setCutoff(stretch);
     if (m_stream.fresh)
@@ -740,10 +738,6 @@ void ClumoraProDirect::reset()
     m_resampler->reset();
     m_stream = Stream(m_frameSize, m_leadTailCapacity);
     setHighBandLead(0);
-    m_resampleRatio = 1.0f;
-    m_timeLine.reset();
-    m_outputFrames = 0;
-    m_timingPitch = 1.0f;
 }
 
 VnlStatus ClumoraProDirect::setStereoMode(int mode)
@@ -755,7 +749,7 @@ VnlStatus ClumoraProDirect::setFormantFactor(float factor)
 {
     if (!std::isfinite(factor) || factor <= 0.0f)
         return kStatusInvalidArgument;
-    m_stream.formantFactor = factor;
+    m_formantFactor = factor;
     m_split->setFormantFactor(factor);
     m_split->setEnvelopeOrder(splitEnvelopeOrder());
     return kStatusOk;
@@ -764,7 +758,7 @@ VnlStatus ClumoraProDirect::setFormantFactor(float factor)
 VnlStatus ClumoraProDirect::setEnvelopeOrder(int order)
 {
     const float scaled = std::floor(m_sampleRate / 44100.0f * static_cast<float>(order));
-    m_stream.envelopeOrder = static_cast<int>(std::clamp(scaled, 0.0f, 1048576.0f));
+    m_envelopeOrder = static_cast<int>(std::clamp(scaled, 0.0f, 1048576.0f));
     m_split->setEnvelopeOrder(splitEnvelopeOrder());
     return kStatusOk;
 }
@@ -773,9 +767,9 @@ VnlStatus ClumoraProDirect::setEnvelopeOrder(int order)
 // keeps its resolution in step.
 int ClumoraProDirect::splitEnvelopeOrder() const
 {
-    if (m_stream.formantFactor > 1.0f)
-        return static_cast<int>(static_cast<float>(m_stream.envelopeOrder) / m_stream.formantFactor);
-    return m_stream.envelopeOrder;
+    if (m_formantFactor > 1.0f)
+        return static_cast<int>(static_cast<float>(m_envelopeOrder) / m_formantFactor);
+    return m_envelopeOrder;
 }
 
 VnlStatus createProDirect(CLumoraProDirectIf** out, int channels, float sampleRate, int mode)
