@@ -78,7 +78,7 @@ VnlStatus ClumoraProDirect::initialise()
         return kStatusOutOfMemory;
     // The hops of the smallest product size the work buffers below.
     float smallestProduct = 0.1f;
-    m_core->setFactorsKeepPitch(&smallestProduct, 1.0f, false);
+    m_core->setStretch(&smallestProduct);
     if (createMarks() != kStatusOk)
         return kStatusOutOfMemory;
     const int level = vnlfGetLevel();
@@ -235,8 +235,7 @@ int ClumoraProDirect::getNumSteps()
 
 int ClumoraProDirect::getLatency()
 {
-    const int delay = 2 * m_frameSize;
-    return static_cast<int>(static_cast<float>(delay) / (m_stream.timeLine.lags() ? m_stream.timingPitch : m_pitch));
+    return static_cast<int>(m_stream.timeLine.delay(m_pitch));
 }
 
 double ClumoraProDirect::getPosition()
@@ -651,8 +650,7 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
     if (!acceptableFactors(stretch, pitch))
         return kStatusInvalidArgument;
     float product = keepPitch ? pitch * stretch : stretch * pitch;
-    const VnlStatus status = m_core->setFactorsKeepPitch(&product, 1.0f, false);
-    m_core->clearForceResample();
+    const VnlStatus status = m_core->setStretch(&product);
     if (status != kStatusOk)
         return status;
 
@@ -668,18 +666,8 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
         m_pitch = product / stretch;
         *written = m_pitch;
     }
-    // A kept timing keeps the delay the time line had when it last started
-    // afresh, at whatever pitch that was.
-    const double delay = 2.0 * m_frameSize;
-    if (keepTiming && !m_stream.fresh)
-    {
-        m_stream.timeLine.setLag(delay / m_pitch - delay / m_stream.timingPitch);
-    }
-    else
-    {
-        m_stream.timeLine.setLag(0.0);
-        m_stream.timingPitch = m_pitch;
-    }
+    // A fresh stream has no delay to keep yet.
+    m_stream.timeLine.retime(m_pitch, keepTiming && !m_stream.fresh);
     setCutoff(stretch);
     if (m_stream.fresh)
         m_stream.tail = firstBlockTail();
@@ -728,8 +716,7 @@ void ClumoraProDirect::reset()
     // The core places the start of a new stream and its position bookkeeping
     // for the current ratio only in a factor change after its reset.
     float product = m_product;
-    m_core->setFactorsKeepPitch(&product, 1.0f, false);
-    m_core->clearForceResample();
+    m_core->setStretch(&product);
     m_marks->clear();
     if (m_analysis != nullptr)
         m_analysis->reset();

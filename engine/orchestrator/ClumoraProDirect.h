@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CTimeLineSteering.h"
+#include "engine/resample/CTimeLineSteering.h"
 #include "engine/onsets/COnsetDetector.h"
 #include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "engine/orchestrator/CLumoraProIf.h"
@@ -126,7 +126,8 @@ private:
     struct Stream
     {
         Stream(int frameSize, int leadTailCapacity)
-            : tail(4 * frameSize), leadLength(leadTailCapacity), timeLine(static_cast<float>(2 * frameSize), 1.5)
+            : tail(4 * frameSize), leadLength(leadTailCapacity),
+              timeLine(2.0 * frameSize, static_cast<float>(2 * frameSize), 1.5)
         {
         }
 
@@ -179,10 +180,9 @@ private:
         bool flushing = false;
         // The ratio of the current block's resampling.
         float resampleRatio = 1.0f;
-        // Steers each block's resampling ratio onto the target time line.
+        // Steers each block's resampling ratio onto the target time line;
+        // kept timing holds the delay of the pitch it last started afresh at.
         CTimeLineSteering timeLine;
-        // The pitch at which the time line last started afresh: kept timing holds its delay.
-        float timingPitch = 1.0f;
         // Frames produced since the stream started.
         std::int64_t outputFrames = 0;
     };

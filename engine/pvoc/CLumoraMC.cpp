@@ -68,7 +68,7 @@ CLumoraMC::CLumoraMC(int outputFrames, int channels, float sampleRate, int mode)
       m_inputHop(mode == kHalfHopMode ? fftSizeForRate(sampleRate) / 8 : fftSizeForRate(sampleRate) / 4),
       m_outputHop(m_inputHop & ~1), m_inStep(m_inputHop), m_outStep(m_outputHop), m_meanOutputHop(m_outputHop),
       m_fftSize(fftSizeForRate(sampleRate)),
-      m_timeLine(static_cast<float>(m_fftSize / 2), 1.25), m_cutoffBin(m_fftSize / 2),
+      m_timeLine(m_fftSize / 2, static_cast<float>(m_fftSize / 2), 1.25), m_cutoffBin(m_fftSize / 2),
       m_halfHopMode(mode == kHalfHopMode ? 1 : 0)
 {
 }
@@ -220,6 +220,13 @@ VnlStatus CLumoraMC::setFactorsKeepStretch(float stretch, float* pitch, bool kee
     return changeFactors(stretch, *pitch, false, pitch, keepTiming);
 }
 
+VnlStatus CLumoraMC::setStretch(float* stretch)
+{
+    const VnlStatus status = setFactorsKeepPitch(stretch, 1.0f, false);
+    m_forceResample = 0;
+    return status;
+}
+
 // The pitch is bounded like the product: outside that range the resampled
 // output would not fit the buffers.
 VnlStatus CLumoraMC::changeFactors(float stretch, float pitch, bool keepPitch, float* written, bool keepTiming)
@@ -277,7 +284,7 @@ void CLumoraMC::applyHops(Hops hops, float pitch, bool keepTiming)
     m_core->setHops(m_fftSize, m_outputHop, m_inputHop, m_outputHop, m_ratio);
     m_inStep = m_inputHop;
     m_outStep = plannedOutputFrames(1);
-    m_timeLine.setLag(keepTiming ? (1.0 / static_cast<double>(pitch)) * half - half : 0.0);
+    m_timeLine.retime(pitch, keepTiming);
     m_forceResample = 1;
 }
 
