@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineLimits.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -34,8 +35,6 @@ public:
     virtual VnlStatus setFormantFactor(float factor) = 0;
     virtual VnlStatus setEnvelopeOrder(int order) = 0;
 };
-
-constexpr int kMaxEngineChannels = 48;
 
 // Creates the orchestrator for channels (1 to 48) at sampleRate (8000 to 384000 Hz); mode 0 or 1.
 VnlStatus createProDirect(CLumoraProDirectIf** out, int channels, float sampleRate, int mode);

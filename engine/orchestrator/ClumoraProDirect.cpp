@@ -1,6 +1,7 @@
 #include "engine/orchestrator/ClumoraProDirect.h"
 
 #include "engine/EngineSizes.h"
+#include "engine/RateBand.h"
 #include "engine/orchestrator/ChannelInterleave.h"
 #include "engine/marks/CPitchMarks.h"
 #include "engine/marks/OnsetMark.h"
@@ -26,11 +27,28 @@ constexpr int kMarkCapacity = 2048;
 constexpr int kMarkTrim = 128;
 constexpr int kResamplerQuality = 3;
 constexpr int kMinWorkFrames = 32768;
-// Factors beyond these would overrun the work buffers or the integer frame
-// counts derived from them.
-constexpr float kMinPitch = 0.1f;
-constexpr float kMaxPitch = 10.0f;
-constexpr float kMaxStretch = 10.0f;
+// The work buffers hold half as much again as the core's output for one block.
+constexpr float kWorkHeadroom = 1.5f;
+// A first resampler answers the frame counts that size the work buffers: 5h
+// holds the largest engine block, 4.5h.
+constexpr int kSizingResamplerBlocks = 5;
+// The factors the work buffers are sized for: the smallest product, at a
+// pitch two octaves up, the most input a block may ask for.
+constexpr float kSizingPitch = 4.0f;
+constexpr float kSizingStretch = kMinEngineFactor / kSizingPitch;
+static_assert(kSizingStretch == 0.025f, "a power-of-two pitch divides the product exactly");
+// Stretches above this move the band split upward, with the cube of the
+// stretch beyond the origin; at the threshold the cube is 1, so the cutoff
+// does not jump.
+constexpr float kCutoffStretch = 2.5f;
+constexpr float kCutoffStretchOrigin = 1.5f;
+// The envelope orders a caller gives are those at this rate; the order is
+// kept below any frame size and far within an int.
+constexpr float kEnvelopeOrderRate = 44100.0f;
+constexpr float kMaxEnvelopeOrder = 1048576.0f;
+// Kept timing works a drift off at 1.5 frames per frame of drift, over the
+// delay at least.
+constexpr double kSpanPerDrift = 1.5;
 
 std::size_t frameOffset(int frames, int channels)
 {
@@ -45,8 +63,8 @@ void pointAt(float* const* buffers, int channels, int offset, float** out)
 
 bool acceptableFactors(float stretch, float pitch)
 {
-    return std::isfinite(stretch) && std::isfinite(pitch) && stretch > 0.0f && stretch <= kMaxStretch &&
-           pitch >= kMinPitch && pitch <= kMaxPitch;
+    return std::isfinite(stretch) && std::isfinite(pitch) && stretch > 0.0f && stretch <= kMaxEngineFactor &&
+           pitch >= kMinEngineFactor && pitch <= kMaxEngineFactor;
 }
 } // namespace
 
@@ -54,9 +72,16 @@ ClumoraProDirect::ClumoraProDirect(int channels, float sampleRate)
     : m_sampleRate(sampleRate),
       m_channels(channels),
       m_frameSize(EngineSizes(sampleRate).frameSize),
+      m_delay(EngineSizes(sampleRate).delay),
       m_hop(EngineSizes(sampleRate).hop),
       m_leadTailCapacity(EngineSizes(sampleRate).leadTail),
-      m_stream(m_frameSize, m_leadTailCapacity)
+      m_stream(EngineSizes(sampleRate))
+{
+}
+
+ClumoraProDirect::Stream::Stream(const EngineSizes& sizes)
+    : tail(4 * sizes.frameSize), leadLength(sizes.leadTail),
+      timeLine(sizes.delay, static_cast<float>(sizes.delay), kSpanPerDrift)
 {
 }
 
@@ -73,46 +98,50 @@ ClumoraProDirect::~ClumoraProDirect()
 
 VnlStatus ClumoraProDirect::initialise()
 {
-    const int h = m_frameSize;
-    if (!m_onsets.allocate(EngineSizes(m_sampleRate).onsetBlock, m_channels) || createCore() != kStatusOk)
+    if (!m_onsets.allocate(EngineSizes(m_sampleRate).onsetBlock, m_channels) || createCore() != kStatusOk ||
+        createMarks() != kStatusOk || sizeWorkBuffers() != kStatusOk || createStages() != kStatusOk ||
+        allocateBuffers() != kStatusOk)
         return kStatusOutOfMemory;
-    // The hops of the smallest product size the work buffers below.
-    float smallestProduct = 0.1f;
+    m_product = 1.0f;
+    m_pitch = 1.0f;
+    setFactorsKeepPitch(&m_product, 1.0f, false);
+    reset();
+    return kStatusOk;
+}
+
+// The work buffers hold the largest block that any accepted factors ask for.
+VnlStatus ClumoraProDirect::sizeWorkBuffers()
+{
+    // The hops of the smallest product give the core's largest output.
+    float smallestProduct = kMinEngineFactor;
     m_core->setStretch(&smallestProduct);
-    if (createMarks() != kStatusOk)
-        return kStatusOutOfMemory;
     const int level = vnlfGetLevel();
     m_resamplerFlag = (level == kLevelSSE || level == kLevelSSE2 || level == kLevelSSE3) ? kResamplerVectorFlag : 0;
-    if (makeResampler(5 * h) != kStatusOk)
+    if (makeResampler(kSizingResamplerBlocks * m_frameSize) != kStatusOk)
         return kStatusOutOfMemory;
+    // Room for a synthesis read position up to half an input hop ahead of the
+    // core, a quarter in the lowest rate band.
+    const int readLead = m_core->getInputHop() / (rateBand(m_sampleRate) == 1 ? 4 : 2);
+    const int need = m_core->setOutputFrames(readLead + inputFramesFor(m_frameSize));
+    m_maxFrames = std::max(kMinWorkFrames, static_cast<int>(std::floor(kWorkHeadroom * static_cast<float>(need))));
+    m_maxFrames = std::max(m_maxFrames, getMaxFramesNeededForFactors(kSizingStretch, kSizingPitch) + m_frameSize);
+    destroyResampler(&m_resampler);
+    return kStatusOk;
+}
 
-    // Room for a synthesis read position up to half an input hop ahead of the core.
-    const int readLead = m_core->getInputHop() / (m_sampleRate < 32000.0f ? 4 : 2);
-    const int need = m_core->setOutputFrames(readLead + inputFramesFor(h));
-    m_maxFrames = std::max(kMinWorkFrames, static_cast<int>(std::floor(1.5f * static_cast<float>(need))));
-    m_maxFrames = std::max(m_maxFrames, getMaxFramesNeededForFactors(0.025f, 4.0f) + h);
-
+VnlStatus ClumoraProDirect::createStages()
+{
     if (createPSOLAAnalysis(&m_analysis, m_marks, m_sampleRate, kEngineWindowMode, m_channels, kTrackerOff,
                             kCorrelationKind, m_maxFrames) != kStatusOk ||
-        createSynthesis() != kStatusOk)
-        return kStatusOutOfMemory;
-    destroyResampler(&m_resampler);
-    if (makeResampler(m_maxFrames) != kStatusOk)
-        return kStatusOutOfMemory;
-    if (createFFTSplit(&m_split, static_cast<int>(m_sampleRate), m_channels, m_cutoffHz, h, m_maxFrames) != kStatusOk)
+        createSynthesis() != kStatusOk || makeResampler(m_maxFrames) != kStatusOk ||
+        createFFTSplit(&m_split, static_cast<int>(m_sampleRate), m_channels, m_cutoffHz, m_frameSize, m_maxFrames) !=
+            kStatusOk)
         return kStatusOutOfMemory;
     m_split->setOnsets(&m_onsets);
     m_core->setOnsets(&m_onsets);
     m_synthesis->setOnsets(&m_onsets, 0);
     m_core->reset();
     m_core->setCutoffFrequency(m_cutoffHz);
-    if (allocateBuffers() != kStatusOk)
-        return kStatusOutOfMemory;
-
-    m_product = 1.0f;
-    m_pitch = 1.0f;
-    setFactorsKeepPitch(&m_product, 1.0f, false);
-    reset();
     return kStatusOk;
 }
 
@@ -194,7 +223,7 @@ int ClumoraProDirect::maxFramesNeeded() const
 // The first block's input and the delay, drawn out at pitches below 1.
 int ClumoraProDirect::firstBlockTail() const
 {
-    return static_cast<int>(static_cast<float>(maxFramesNeeded() + 2 * m_frameSize) * std::max(1.0f, 1.0f / m_pitch));
+    return static_cast<int>(static_cast<float>(maxFramesNeeded() + m_delay) * std::max(1.0f, 1.0f / m_pitch));
 }
 
 int ClumoraProDirect::getMaxFramesNeeded()
@@ -545,8 +574,8 @@ void ClumoraProDirect::setHighBandLead(int lead)
 int ClumoraProDirect::processFirstBlock(float** in, int frames, float** out)
 {
     m_core->setReadOffset(0);
-    m_core->setPositionOffset(-2.0 * m_frameSize);
-    setHighBandLead(2 * m_frameSize);
+    m_core->setPositionOffset(-static_cast<double>(m_delay));
+    setHighBandLead(m_delay);
     m_stream.latencyAligned = true;
     const int result = runBlock(in, frames, out);
     m_stream.leadInPending = false;
@@ -584,13 +613,14 @@ int ClumoraProDirect::processFirstBlockLeadIn(float** in, int frames, float** ou
     m_positionOffset = 0;
     keepLeadTail(out, resampled);
 
-    m_core->setReadOffset(-(direct - fadeInput + 2 * h));
+    m_core->setReadOffset(-(direct - fadeInput + m_delay));
     m_stream.blockFrames = std::max(outputHop * hopsPerBlock(), m_stream.leadLength);
     m_core->setOutputFrames(m_stream.blockFrames);
     m_stream.leadFrames = frames;
     m_stream.leadCoreIn = 0;
-    m_stream.leadCoreOut = -(2 * h + direct - fadeInput);
-    m_stream.tail = static_cast<int>((static_cast<float>(h / 2) + std::max(2.0f * h, 2.0f * h / m_product)) * m_pitch) -
+    const float delay = static_cast<float>(m_delay);
+    m_stream.leadCoreOut = -(m_delay + direct - fadeInput);
+    m_stream.tail = static_cast<int>((static_cast<float>(h / 2) + std::max(delay, delay / m_product)) * m_pitch) -
                     static_cast<int>(static_cast<float>(m_core->getReadOffset()) / m_product) + inputHop +
                     m_stream.bandFrames;
     m_positionOffset = static_cast<int>(static_cast<double>(resampled) / (m_product / m_pitch) - getPosition());
@@ -678,9 +708,9 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
 void ClumoraProDirect::setCutoff(float stretch)
 {
     float cutoff = m_cutoffHz;
-    if (stretch > 2.5f)
+    if (stretch > kCutoffStretch)
     {
-        const float excess = stretch - 1.5f;
+        const float excess = stretch - kCutoffStretchOrigin;
         cutoff = std::min(m_sampleRate / 2.0f, m_cutoffHz * (excess * excess * excess));
     }
     if (m_split != nullptr)
@@ -700,7 +730,7 @@ int ClumoraProDirect::getMaxFramesNeededForFactors(float stretch, float pitch)
     m_core->setReadOffset(-4 * m_frameSize);
     const int first = getMaxFramesNeeded();
     const int later = getFramesNeeded();
-    m_core->setReadOffset(-2 * m_frameSize);
+    m_core->setReadOffset(-m_delay);
     float restored = savedPitch;
     setFactorsKeepStretch(savedProduct / savedPitch, &restored, false);
     reset();
@@ -723,7 +753,7 @@ void ClumoraProDirect::reset()
     if (m_synthesis != nullptr)
         m_synthesis->reset();
     m_resampler->reset();
-    m_stream = Stream(m_frameSize, m_leadTailCapacity);
+    m_stream = Stream(EngineSizes(m_sampleRate));
     setHighBandLead(0);
 }
 
@@ -744,8 +774,8 @@ VnlStatus ClumoraProDirect::setFormantFactor(float factor)
 
 VnlStatus ClumoraProDirect::setEnvelopeOrder(int order)
 {
-    const float scaled = std::floor(m_sampleRate / 44100.0f * static_cast<float>(order));
-    m_envelopeOrder = static_cast<int>(std::clamp(scaled, 0.0f, 1048576.0f));
+    const float scaled = std::floor(m_sampleRate / kEnvelopeOrderRate * static_cast<float>(order));
+    m_envelopeOrder = static_cast<int>(std::clamp(scaled, 0.0f, kMaxEnvelopeOrder));
     m_split->setEnvelopeOrder(splitEnvelopeOrder());
     return kStatusOk;
 }
@@ -763,7 +793,7 @@ VnlStatus createProDirect(CLumoraProDirectIf** out, int channels, float sampleRa
 {
     *out = nullptr;
     vnlfInit(-1);
-    if (!(sampleRate >= 8000.0f && sampleRate <= 384000.0f))
+    if (!(sampleRate >= kMinEngineSampleRate && sampleRate <= kMaxEngineSampleRate))
         return kStatusInvalidSampleRate;
     if (channels < 1 || channels > kMaxEngineChannels)
         return kStatusInvalidChannelCount;

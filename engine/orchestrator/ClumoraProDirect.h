@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineSizes.h"
 #include "engine/resample/CTimeLineSteering.h"
 #include "engine/onsets/COnsetDetector.h"
 #include "engine/orchestrator/CLumoraProDirectIf.h"
@@ -79,6 +80,8 @@ public:
 
 private:
     VnlStatus createCore();
+    VnlStatus sizeWorkBuffers();
+    VnlStatus createStages();
     VnlStatus createMarks();
     VnlStatus createSynthesis();
     VnlStatus makeResampler(int maxFrames);
@@ -125,11 +128,7 @@ private:
     // One stream's state, which reset() starts over as a whole.
     struct Stream
     {
-        Stream(int frameSize, int leadTailCapacity)
-            : tail(4 * frameSize), leadLength(leadTailCapacity),
-              timeLine(2.0 * frameSize, static_cast<float>(2 * frameSize), 1.5)
-        {
-        }
+        explicit Stream(const EngineSizes& sizes);
 
         // Blocks pulled since the stream started: the first push and the
         // first stretch differ.
@@ -192,6 +191,7 @@ private:
     const int m_channels;
     int m_maxFrames = 0;
     const int m_frameSize;
+    const int m_delay;
     // The output frames that the core and the synthesis are made for.
     const int m_hop;
     const int m_leadTailCapacity;

@@ -1,7 +1,7 @@
 #include "engine/pvoc/CLumoraMC.h"
 
+#include "engine/EngineLimits.h"
 #include "engine/EngineSizes.h"
-#include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "engine/pvoc/CPhaseVocoderCore.h"
 #include "engine/resample/CFastResample.h"
 #include "foundation/VnlfFunctionTable.h"
@@ -21,9 +21,6 @@ constexpr int kPlainStereo = 1;
 // Output and input buffers hold this many FFT lengths; the output buffers
 // have as much room again in front, for a stream that starts early.
 constexpr int kBufferFfts = 16;
-// The factor product, and the pitch that resamples the output, lie in this range.
-constexpr float kMinFactor = 0.1f;
-constexpr float kMaxFactor = 10.0f;
 constexpr float kMidLeft = 0.6f;
 constexpr float kMidRight = 0.4f;
 constexpr float kLeftFromMidSide = 1.2f;
@@ -43,7 +40,7 @@ int internalChannelsFor(int channels)
 
 bool withinFactorRange(float factor)
 {
-    return factor >= kMinFactor && factor <= kMaxFactor;
+    return factor >= kMinEngineFactor && factor <= kMaxEngineFactor;
 }
 
 void copyFloats(float* dst, const float* src, int count)
@@ -97,7 +94,7 @@ VnlStatus CLumoraMC::initialise()
     {
         return kStatusOutOfMemory;
     }
-    m_inCapacity = std::max(kBufferFfts * m_fftSize, getMaxFramesNeededForFactors(kMinFactor, 1.0f));
+    m_inCapacity = std::max(kBufferFfts * m_fftSize, getMaxFramesNeededForFactors(kMinEngineFactor, 1.0f));
     if (allocateBuffers() != kStatusOk)
         return kStatusOutOfMemory;
     m_resampler = new CFastResample(m_channels, kResamplerFrames, kHermiteMode);
