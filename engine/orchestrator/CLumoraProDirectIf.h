@@ -34,6 +34,11 @@ public:
     virtual VnlStatus setStereoMode(int mode) = 0;
     virtual VnlStatus setFormantFactor(float factor) = 0;
     virtual VnlStatus setEnvelopeOrder(int order) = 0;
+
+    // One engine block: push, every step, pull. The frames produced; -1 when
+    // the push is refused or a step has no output yet, and then the next
+    // push appends behind what the block took.
+    int runBlock(float** in, int frames, float** out);
 };
 
 // Creates the orchestrator for channels (1 to 48) at sampleRate (8000 to 384000 Hz); mode 0 or 1.

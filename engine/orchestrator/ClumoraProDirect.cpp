@@ -386,16 +386,6 @@ void ClumoraProDirect::crossfadeLeadIn(float** out) const
             out[c][k] = (static_cast<float>(k) / length) * out[c][k] + m_leadTail[c][k];
 }
 
-int ClumoraProDirect::runBlock(float** in, int frames, float** out)
-{
-    if (pushInput(in, frames) != kStatusOk)
-        return -1;
-    for (int step = 0; step < getNumSteps(); ++step)
-        if (processStep() < 0)
-            return -1;
-    return pullOutput(out);
-}
-
 // ---------------------------------------------------------------------------
 // Steps
 

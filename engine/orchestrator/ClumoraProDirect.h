@@ -89,7 +89,6 @@ private:
 
     VnlStatus changeFactors(float stretch, float pitch, bool keepPitch, float* written, bool keepTiming);
     void setCutoff(float stretch);
-    int runBlock(float** in, int frames, float** out);
     int halfFrame() const { return m_frameSize / 2; }
     int maxFramesNeeded() const;
     int firstBlockTail() const;
