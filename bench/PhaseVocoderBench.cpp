@@ -43,8 +43,7 @@ void stretchStereoBlocks(benchmark::State& state, int maxLevel)
         return;
     }
     float stretch = static_cast<float>(state.range(0)) / 100.0f;
-    mc->setFactorsKeepPitch(&stretch, 1.0f, false);
-    mc->clearForceResample();
+    mc->setStretch(&stretch);
     mc->setCutoffFrequency(2000.0f);
     const std::vector<float> left = harmonicTone(0);
     const std::vector<float> right = harmonicTone(1);

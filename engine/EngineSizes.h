@@ -10,6 +10,7 @@ struct EngineSizes
     explicit constexpr EngineSizes(float sampleRate)
         : block(1024 * rateBand(sampleRate)),
           frameSize(block / 2),
+          delay(block),
           hop(block / 32),
           leadTail(block / 32 + 64),
           fftSize(2 * block),
@@ -22,6 +23,9 @@ struct EngineSizes
     // h = b/2, the band split's frame and the unit of the orchestrator's block
     // arithmetic: 1024.
     int frameSize;
+    // 2h, the orchestrator's delay at pitch 1, where the output of a fresh
+    // stream starts: 2048.
+    int delay;
     // b/32, the output frames the vocoder and the PSOLA synthesis are made
     // for: 64.
     int hop;

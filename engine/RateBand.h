@@ -14,3 +14,12 @@ constexpr int rateBand(float sampleRate)
         return 8;
     return 16;
 }
+
+// The PSOLA analysis's windows of a given length keep it up to 64000 Hz and
+// then double an octave behind the frames: band 1 below 64000 Hz, then 2, 4
+// and 8.
+constexpr int windowRateBand(float sampleRate)
+{
+    const int band = rateBand(sampleRate);
+    return band > 1 ? band / 2 : 1;
+}

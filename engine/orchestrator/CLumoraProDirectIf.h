@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineLimits.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
 
@@ -33,9 +34,12 @@ public:
     virtual VnlStatus setStereoMode(int mode) = 0;
     virtual VnlStatus setFormantFactor(float factor) = 0;
     virtual VnlStatus setEnvelopeOrder(int order) = 0;
-};
 
-constexpr int kMaxEngineChannels = 48;
+    // One engine block: push, every step, pull. The frames produced; -1 when
+    // the push is refused or a step has no output yet, and then the next
+    // push appends behind what the block took.
+    int runBlock(float** in, int frames, float** out);
+};
 
 // Creates the orchestrator for channels (1 to 48) at sampleRate (8000 to 384000 Hz); mode 0 or 1.
 VnlStatus createProDirect(CLumoraProDirectIf** out, int channels, float sampleRate, int mode);

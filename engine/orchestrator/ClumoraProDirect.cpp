@@ -1,6 +1,7 @@
 #include "engine/orchestrator/ClumoraProDirect.h"
 
 #include "engine/EngineSizes.h"
+#include "engine/RateBand.h"
 #include "engine/orchestrator/ChannelInterleave.h"
 #include "engine/marks/CPitchMarks.h"
 #include "engine/marks/OnsetMark.h"
@@ -26,11 +27,28 @@ constexpr int kMarkCapacity = 2048;
 constexpr int kMarkTrim = 128;
 constexpr int kResamplerQuality = 3;
 constexpr int kMinWorkFrames = 32768;
-// Factors beyond these would overrun the work buffers or the integer frame
-// counts derived from them.
-constexpr float kMinPitch = 0.1f;
-constexpr float kMaxPitch = 10.0f;
-constexpr float kMaxStretch = 10.0f;
+// The work buffers hold half as much again as the core's output for one block.
+constexpr float kWorkHeadroom = 1.5f;
+// A first resampler answers the frame counts that size the work buffers: 5h
+// holds the largest engine block, 4.5h.
+constexpr int kSizingResamplerBlocks = 5;
+// The factors the work buffers are sized for: the smallest product, at a
+// pitch two octaves up, the most input a block may ask for.
+constexpr float kSizingPitch = 4.0f;
+constexpr float kSizingStretch = kMinEngineFactor / kSizingPitch;
+static_assert(kSizingStretch == 0.025f, "a power-of-two pitch divides the product exactly");
+// Stretches above this move the band split upward, with the cube of the
+// stretch beyond the origin; at the threshold the cube is 1, so the cutoff
+// does not jump.
+constexpr float kCutoffStretch = 2.5f;
+constexpr float kCutoffStretchOrigin = 1.5f;
+// The envelope orders a caller gives are those at this rate; the order is
+// kept below any frame size and far within an int.
+constexpr float kEnvelopeOrderRate = 44100.0f;
+constexpr float kMaxEnvelopeOrder = 1048576.0f;
+// Kept timing works a drift off at 1.5 frames per frame of drift, over the
+// delay at least.
+constexpr double kSpanPerDrift = 1.5;
 
 std::size_t frameOffset(int frames, int channels)
 {
@@ -45,8 +63,8 @@ void pointAt(float* const* buffers, int channels, int offset, float** out)
 
 bool acceptableFactors(float stretch, float pitch)
 {
-    return std::isfinite(stretch) && std::isfinite(pitch) && stretch > 0.0f && stretch <= kMaxStretch &&
-           pitch >= kMinPitch && pitch <= kMaxPitch;
+    return std::isfinite(stretch) && std::isfinite(pitch) && stretch > 0.0f && stretch <= kMaxEngineFactor &&
+           pitch >= kMinEngineFactor && pitch <= kMaxEngineFactor;
 }
 } // namespace
 
@@ -54,10 +72,16 @@ ClumoraProDirect::ClumoraProDirect(int channels, float sampleRate)
     : m_sampleRate(sampleRate),
       m_channels(channels),
       m_frameSize(EngineSizes(sampleRate).frameSize),
+      m_delay(EngineSizes(sampleRate).delay),
       m_hop(EngineSizes(sampleRate).hop),
       m_leadTailCapacity(EngineSizes(sampleRate).leadTail),
-      m_stream(m_frameSize, m_leadTailCapacity),
-      m_timeLine(static_cast<float>(2 * m_frameSize), 1.5)
+      m_stream(EngineSizes(sampleRate))
+{
+}
+
+ClumoraProDirect::Stream::Stream(const EngineSizes& sizes)
+    : tail(4 * sizes.frameSize), leadLength(sizes.leadTail),
+      timeLine(sizes.delay, static_cast<float>(sizes.delay), kSpanPerDrift)
 {
 }
 
@@ -74,47 +98,50 @@ ClumoraProDirect::~ClumoraProDirect()
 
 VnlStatus ClumoraProDirect::initialise()
 {
-    const int h = m_frameSize;
-    if (!m_onsets.allocate(EngineSizes(m_sampleRate).onsetBlock, m_channels) || createCore() != kStatusOk)
+    if (!m_onsets.allocate(EngineSizes(m_sampleRate).onsetBlock, m_channels) || createCore() != kStatusOk ||
+        createMarks() != kStatusOk || sizeWorkBuffers() != kStatusOk || createStages() != kStatusOk ||
+        allocateBuffers() != kStatusOk)
         return kStatusOutOfMemory;
-    // The hops of the smallest product size the work buffers below.
-    float smallestProduct = 0.1f;
-    m_core->setFactorsKeepPitch(&smallestProduct, 1.0f, false);
-    if (createMarks() != kStatusOk)
-        return kStatusOutOfMemory;
+    m_product = 1.0f;
+    m_pitch = 1.0f;
+    setFactorsKeepPitch(&m_product, 1.0f, false);
+    reset();
+    return kStatusOk;
+}
+
+// The work buffers hold the largest block that any accepted factors ask for.
+VnlStatus ClumoraProDirect::sizeWorkBuffers()
+{
+    // The hops of the smallest product give the core's largest output.
+    float smallestProduct = kMinEngineFactor;
+    m_core->setStretch(&smallestProduct);
     const int level = vnlfGetLevel();
     m_resamplerFlag = (level == kLevelSSE || level == kLevelSSE2 || level == kLevelSSE3) ? kResamplerVectorFlag : 0;
-    if (makeResampler(5 * h) != kStatusOk)
+    if (makeResampler(kSizingResamplerBlocks * m_frameSize) != kStatusOk)
         return kStatusOutOfMemory;
+    // Room for a synthesis read position up to half an input hop ahead of the
+    // core, a quarter in the lowest rate band.
+    const int readLead = m_core->getInputHop() / (rateBand(m_sampleRate) == 1 ? 4 : 2);
+    const int need = m_core->setOutputFrames(readLead + inputFramesFor(m_frameSize));
+    m_maxFrames = std::max(kMinWorkFrames, static_cast<int>(std::floor(kWorkHeadroom * static_cast<float>(need))));
+    m_maxFrames = std::max(m_maxFrames, getMaxFramesNeededForFactors(kSizingStretch, kSizingPitch) + m_frameSize);
+    destroyResampler(&m_resampler);
+    return kStatusOk;
+}
 
-    m_blockFrames = inputFramesFor(h);
-    // Room for a synthesis read position up to half an input hop ahead of the core.
-    const int readLead = m_core->getInputHop() / (m_sampleRate < 32000.0f ? 4 : 2);
-    const int need = m_core->setOutputFrames(readLead + m_blockFrames);
-    m_maxFrames = std::max(kMinWorkFrames, static_cast<int>(std::floor(1.5f * static_cast<float>(need))));
-    m_maxFrames = std::max(m_maxFrames, getMaxFramesNeededForFactors(0.025f, 4.0f) + h);
-
+VnlStatus ClumoraProDirect::createStages()
+{
     if (createPSOLAAnalysis(&m_analysis, m_marks, m_sampleRate, kEngineWindowMode, m_channels, kTrackerOff,
                             kCorrelationKind, m_maxFrames) != kStatusOk ||
-        createSynthesis() != kStatusOk)
-        return kStatusOutOfMemory;
-    destroyResampler(&m_resampler);
-    if (makeResampler(m_maxFrames) != kStatusOk)
-        return kStatusOutOfMemory;
-    if (createFFTSplit(&m_split, static_cast<int>(m_sampleRate), m_channels, m_cutoffHz, h, m_maxFrames) != kStatusOk)
+        createSynthesis() != kStatusOk || makeResampler(m_maxFrames) != kStatusOk ||
+        createFFTSplit(&m_split, static_cast<int>(m_sampleRate), m_channels, m_cutoffHz, m_frameSize, m_maxFrames) !=
+            kStatusOk)
         return kStatusOutOfMemory;
     m_split->setOnsets(&m_onsets);
     m_core->setOnsets(&m_onsets);
     m_synthesis->setOnsets(&m_onsets, 0);
     m_core->reset();
     m_core->setCutoffFrequency(m_cutoffHz);
-    if (allocateBuffers() != kStatusOk)
-        return kStatusOutOfMemory;
-
-    m_product = 1.0f;
-    m_pitch = 1.0f;
-    setFactorsKeepPitch(&m_product, 1.0f, false);
-    reset();
     return kStatusOk;
 }
 
@@ -196,13 +223,13 @@ int ClumoraProDirect::maxFramesNeeded() const
 // The first block's input and the delay, drawn out at pitches below 1.
 int ClumoraProDirect::firstBlockTail() const
 {
-    return static_cast<int>(static_cast<float>(maxFramesNeeded() + 2 * m_frameSize) * std::max(1.0f, 1.0f / m_pitch));
+    return static_cast<int>(static_cast<float>(maxFramesNeeded() + m_delay) * std::max(1.0f, 1.0f / m_pitch));
 }
 
 int ClumoraProDirect::getMaxFramesNeeded()
 {
-    m_framesNeeded = maxFramesNeeded();
-    return m_framesNeeded;
+    m_stream.framesNeeded = maxFramesNeeded();
+    return m_stream.framesNeeded;
 }
 
 int ClumoraProDirect::getFramesNeeded()
@@ -223,8 +250,8 @@ int ClumoraProDirect::getFramesNeeded()
         n = static_cast<int>(std::max<std::int64_t>(n, std::min<std::int64_t>(position, INT_MAX / 2)));
     }
     n = std::max(1, n - m_stream.leadFrames);
-    m_framesNeeded = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(half)) * static_cast<float>(half));
-    return m_framesNeeded;
+    m_stream.framesNeeded = static_cast<int>(std::ceil(static_cast<float>(n) / static_cast<float>(half)) * static_cast<float>(half));
+    return m_stream.framesNeeded;
 }
 
 int ClumoraProDirect::getNumSteps()
@@ -237,8 +264,7 @@ int ClumoraProDirect::getNumSteps()
 
 int ClumoraProDirect::getLatency()
 {
-    const int delay = 2 * m_frameSize;
-    return static_cast<int>(static_cast<float>(delay) / (m_timeLine.lags() ? m_timingPitch : m_pitch));
+    return static_cast<int>(m_stream.timeLine.delay(m_pitch));
 }
 
 double ClumoraProDirect::getPosition()
@@ -251,7 +277,7 @@ double ClumoraProDirect::getPosition()
 
 VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
 {
-    if (frames != m_framesNeeded || m_stream.leftoverFrames + frames > m_maxFrames)
+    if (frames != m_stream.framesNeeded || m_stream.leftoverFrames + frames > m_maxFrames)
         return kStatusInvalidArgument;
     float** input = in;
     int count = frames;
@@ -265,9 +291,9 @@ VnlStatus ClumoraProDirect::pushInput(float** in, int frames)
     if (m_stream.stepFrames + count + halfFrame() + m_stream.highBandLead > m_maxFrames)
         return kStatusInvalidArgument;
     m_stream.leftoverFrames = 0;
-    m_producedFrames = 0;
-    m_step = Step::analysis;
-    m_flushing = input == nullptr;
+    m_stream.producedFrames = 0;
+    m_stream.step = Step::analysis;
+    m_stream.flushing = input == nullptr;
 
     const bool streamStart = m_stream.blockCount == 0 && m_stream.stepFrames == 0;
     if (input != nullptr)
@@ -312,22 +338,22 @@ void ClumoraProDirect::alignBandsAtStart()
 
 int ClumoraProDirect::processStep()
 {
-    switch (m_step)
+    switch (m_stream.step)
     {
     case Step::analysis:
-        m_step = Step::stretch;
+        m_stream.step = Step::stretch;
         return analysisStep();
     case Step::stretch:
     {
         // A lead-in that ran short of input sends the block back to the analysis.
-        m_step = Step::synthesis;
+        m_stream.step = Step::synthesis;
         const int result = stretchStep();
         if (result < 0)
-            m_step = Step::stretch;
+            m_stream.step = Step::stretch;
         return result;
     }
     case Step::synthesis:
-        m_step = Step::done;
+        m_stream.step = Step::done;
         return synthesisStep();
     case Step::done:
         break;
@@ -337,8 +363,8 @@ int ClumoraProDirect::processStep()
 
 int ClumoraProDirect::pullOutput(float** out)
 {
-    deinterleaveChannels(m_interleaved, m_channels, m_producedFrames, out);
-    if (m_stream.leadInPending && m_stream.leadLength <= m_producedFrames)
+    deinterleaveChannels(m_interleaved, m_channels, m_stream.producedFrames, out);
+    if (m_stream.leadInPending && m_stream.leadLength <= m_stream.producedFrames)
     {
         crossfadeLeadIn(out);
         m_stream.leadInPending = false;
@@ -349,7 +375,7 @@ int ClumoraProDirect::pullOutput(float** out)
     ++m_stream.blockCount;
     m_stream.outputOffset = 0;
     m_stream.fresh = false;
-    return m_producedFrames;
+    return m_stream.producedFrames;
 }
 
 void ClumoraProDirect::crossfadeLeadIn(float** out) const
@@ -358,16 +384,6 @@ void ClumoraProDirect::crossfadeLeadIn(float** out) const
     for (int c = 0; c < m_channels; ++c)
         for (int k = 0; k < m_stream.leadLength; ++k)
             out[c][k] = (static_cast<float>(k) / length) * out[c][k] + m_leadTail[c][k];
-}
-
-int ClumoraProDirect::runBlock(float** in, int frames, float** out)
-{
-    if (pushInput(in, frames) != kStatusOk)
-        return -1;
-    for (int step = 0; step < getNumSteps(); ++step)
-        if (processStep() < 0)
-            return -1;
-    return pullOutput(out);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,10 +435,10 @@ int ClumoraProDirect::stretchBlock()
         m_stream.synthStretch = m_product;
     }
     const bool unison = m_stream.latencyAligned && m_pitch == 1.0f && m_product == 1.0f && m_core->ratioApplied();
-    m_resampleRatio = unison ? unisonRatio() : m_timeLine.ratio(m_pitch);
-    m_timeLine.advance(frames, m_pitch, m_resampleRatio);
+    m_stream.resampleRatio = unison ? unisonRatio() : m_stream.timeLine.ratio(m_pitch);
+    m_stream.timeLine.advance(frames, m_pitch, m_stream.resampleRatio);
 
-    m_blockFrames = frames;
+    m_stream.blockFrames = frames;
     m_stream.corePosition = static_cast<double>(m_core->getPosition());
     // The upper band reads at the core's position: any lead would put it
     // ahead of the lower band by the lead over the pitch. Taken to whole
@@ -437,7 +453,7 @@ int ClumoraProDirect::stretchBlock()
         // The analysis and the core hold these frames now; the next push appends.
         m_stream.analysedFrames = m_stream.stepFrames;
         m_stream.coreFedFrames = m_stream.bandFrames;
-        m_stream.outputOffset += m_producedFrames;
+        m_stream.outputOffset += m_stream.producedFrames;
         return -1;
     }
     return 0;
@@ -453,9 +469,9 @@ int ClumoraProDirect::stretchBlock()
 // taken in one step onto the whole frame a fresh start's resampler reads at.
 float ClumoraProDirect::unisonRatio()
 {
-    const std::int64_t aligned = m_core->getPosition() - m_outputFrames + getLatency();
+    const std::int64_t aligned = m_core->getPosition() - m_stream.outputFrames + getLatency();
     const double error = static_cast<double>(aligned) - m_resampler->heldFrames();
-    const float ratio = m_timeLine.lean(-error);
+    const float ratio = m_stream.timeLine.lean(-error);
     if (ratio == 1.0f)
         m_resampler->setHeldFrames(static_cast<double>(aligned));
     return ratio;
@@ -477,14 +493,14 @@ int ClumoraProDirect::stretchLeadIn()
     m_stream.leadCoreOut += outputHop;
     if (m_stream.leadCoreIn < m_stream.bandFrames && frames > 0)
     {
-        m_step = Step::analysis;
+        m_stream.step = Step::analysis;
         return 0;
     }
     // Resampled, the block stays within the interleaved buffer.
     const int limit = static_cast<int>(static_cast<float>(half) * std::min(1.0f, m_pitch));
     const int produced = std::clamp(m_stream.leadCoreOut, 0, limit);
     m_synthesis->setOutputFrames(produced);
-    m_blockFrames = produced;
+    m_stream.blockFrames = produced;
     for (int c = 0; c < m_channels; ++c)
         std::memcpy(m_lowBand[c], m_leadCore[c] + half, static_cast<std::size_t>(produced) * sizeof(float));
     return 0;
@@ -496,19 +512,19 @@ int ClumoraProDirect::synthesisStep()
     {
         // No grain to place: the upper band is silent for this block.
         for (int c = 0; c < m_channels; ++c)
-            vnlfFunctionTable.vnlfSetZero(m_highBand[c], m_blockFrames);
+            vnlfFunctionTable.vnlfSetZero(m_highBand[c], m_stream.blockFrames);
     }
-    float* const block = m_interleaved + frameOffset(m_producedFrames + m_stream.outputOffset, m_channels);
+    float* const block = m_interleaved + frameOffset(m_stream.producedFrames + m_stream.outputOffset, m_channels);
     sumBands(block);
-    const int produced = resampleProcess(m_resampler, block, block, m_resampleRatio, 1.0f, m_channels, m_blockFrames);
+    const int produced = resampleProcess(m_resampler, block, block, m_stream.resampleRatio, 1.0f, m_channels, m_stream.blockFrames);
     m_stream.bandFrames = 0;
     m_stream.stepFrames = 0;
     m_stream.analysedFrames = 0;
     m_stream.coreFedFrames = 0;
-    m_producedFrames += produced;
-    m_outputFrames += produced;
-    m_timeLine.settle(produced, m_blockFrames, m_resampleRatio);
-    return m_producedFrames == 0 ? -1 : 0;
+    m_stream.producedFrames += produced;
+    m_stream.outputFrames += produced;
+    m_stream.timeLine.settle(produced, m_stream.blockFrames, m_stream.resampleRatio);
+    return m_stream.producedFrames == 0 ? -1 : 0;
 }
 
 // Only a block pushed without input may close the analysis: in streaming a
@@ -519,7 +535,7 @@ int ClumoraProDirect::synthesise()
     if (result >= 0)
         return result;
     ++m_markShortfalls;
-    if (!m_flushing || m_stream.analysisFlushed)
+    if (!m_stream.flushing || m_stream.analysisFlushed)
         return result;
     m_analysis->flush();
     m_stream.analysisFlushed = true;
@@ -531,7 +547,7 @@ void ClumoraProDirect::sumBands(float* dst) const
     // The upper band joins once the core's output has reached the stream.
     const bool withHighBand = m_stream.corePosition >= -static_cast<double>(m_frameSize);
     const float* const* high = withHighBand ? static_cast<float**>(m_highBand) : nullptr;
-    interleaveChannels(m_lowBand, high, m_channels, m_blockFrames, dst);
+    interleaveChannels(m_lowBand, high, m_channels, m_stream.blockFrames, dst);
 }
 
 // ---------------------------------------------------------------------------
@@ -548,8 +564,8 @@ void ClumoraProDirect::setHighBandLead(int lead)
 int ClumoraProDirect::processFirstBlock(float** in, int frames, float** out)
 {
     m_core->setReadOffset(0);
-    m_core->setPositionOffset(-2.0 * m_frameSize);
-    setHighBandLead(2 * m_frameSize);
+    m_core->setPositionOffset(-static_cast<double>(m_delay));
+    setHighBandLead(m_delay);
     m_stream.latencyAligned = true;
     const int result = runBlock(in, frames, out);
     m_stream.leadInPending = false;
@@ -562,7 +578,7 @@ int ClumoraProDirect::processFirstBlockLeadIn(float** in, int frames, float** ou
     const int h = m_frameSize;
     if (in == nullptr || out == nullptr || frames < h || frames - h > m_maxFrames || leadFrames < 0)
         return -1;
-    m_framesNeeded = h;
+    m_stream.framesNeeded = h;
     if (pushInput(in, h) != kStatusOk)
         return -1;
     m_stream.leftoverFrames = frames - h;
@@ -587,13 +603,14 @@ int ClumoraProDirect::processFirstBlockLeadIn(float** in, int frames, float** ou
     m_positionOffset = 0;
     keepLeadTail(out, resampled);
 
-    m_core->setReadOffset(-(direct - fadeInput + 2 * h));
-    m_blockFrames = std::max(outputHop * hopsPerBlock(), m_stream.leadLength);
-    m_core->setOutputFrames(m_blockFrames);
+    m_core->setReadOffset(-(direct - fadeInput + m_delay));
+    m_stream.blockFrames = std::max(outputHop * hopsPerBlock(), m_stream.leadLength);
+    m_core->setOutputFrames(m_stream.blockFrames);
     m_stream.leadFrames = frames;
     m_stream.leadCoreIn = 0;
-    m_stream.leadCoreOut = -(2 * h + direct - fadeInput);
-    m_stream.tail = static_cast<int>((static_cast<float>(h / 2) + std::max(2.0f * h, 2.0f * h / m_product)) * m_pitch) -
+    const float delay = static_cast<float>(m_delay);
+    m_stream.leadCoreOut = -(m_delay + direct - fadeInput);
+    m_stream.tail = static_cast<int>((static_cast<float>(h / 2) + std::max(delay, delay / m_product)) * m_pitch) -
                     static_cast<int>(static_cast<float>(m_core->getReadOffset()) / m_product) + inputHop +
                     m_stream.bandFrames;
     m_positionOffset = static_cast<int>(static_cast<double>(resampled) / (m_product / m_pitch) - getPosition());
@@ -619,11 +636,11 @@ void ClumoraProDirect::keepLeadTail(float** out, int frames)
 
 int ClumoraProDirect::flushBlock(float** out)
 {
-    m_framesNeeded = 0;
+    m_stream.framesNeeded = 0;
     if (m_stream.tail <= 0)
         return -1;
     m_stream.tail -= getFramesNeeded();
-    m_framesNeeded = 0;
+    m_stream.framesNeeded = 0;
     return runBlock(nullptr, 0, out);
 }
 
@@ -653,8 +670,7 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
     if (!acceptableFactors(stretch, pitch))
         return kStatusInvalidArgument;
     float product = keepPitch ? pitch * stretch : stretch * pitch;
-    const VnlStatus status = m_core->setFactorsKeepPitch(&product, 1.0f, false);
-    m_core->clearForceResample();
+    const VnlStatus status = m_core->setStretch(&product);
     if (status != kStatusOk)
         return status;
 
@@ -670,18 +686,8 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
         m_pitch = product / stretch;
         *written = m_pitch;
     }
-    // A kept timing keeps the delay the time line had when it last started
-    // afresh, at whatever pitch that was.
-    const double delay = 2.0 * m_frameSize;
-    if (keepTiming && !m_stream.fresh)
-    {
-        m_timeLine.setLag(delay / m_pitch - delay / m_timingPitch);
-    }
-    else
-    {
-        m_timeLine.setLag(0.0);
-        m_timingPitch = m_pitch;
-    }
+    // A fresh stream has no delay to keep yet.
+    m_stream.timeLine.retime(m_pitch, keepTiming && !m_stream.fresh);
     setCutoff(stretch);
     if (m_stream.fresh)
         m_stream.tail = firstBlockTail();
@@ -692,9 +698,9 @@ VnlStatus ClumoraProDirect::changeFactors(float stretch, float pitch, bool keepP
 void ClumoraProDirect::setCutoff(float stretch)
 {
     float cutoff = m_cutoffHz;
-    if (stretch > 2.5f)
+    if (stretch > kCutoffStretch)
     {
-        const float excess = stretch - 1.5f;
+        const float excess = stretch - kCutoffStretchOrigin;
         cutoff = std::min(m_sampleRate / 2.0f, m_cutoffHz * (excess * excess * excess));
     }
     if (m_split != nullptr)
@@ -714,7 +720,7 @@ int ClumoraProDirect::getMaxFramesNeededForFactors(float stretch, float pitch)
     m_core->setReadOffset(-4 * m_frameSize);
     const int first = getMaxFramesNeeded();
     const int later = getFramesNeeded();
-    m_core->setReadOffset(-2 * m_frameSize);
+    m_core->setReadOffset(-m_delay);
     float restored = savedPitch;
     setFactorsKeepStretch(savedProduct / savedPitch, &restored, false);
     reset();
@@ -730,20 +736,15 @@ void ClumoraProDirect::reset()
     // The core places the start of a new stream and its position bookkeeping
     // for the current ratio only in a factor change after its reset.
     float product = m_product;
-    m_core->setFactorsKeepPitch(&product, 1.0f, false);
-    m_core->clearForceResample();
+    m_core->setStretch(&product);
     m_marks->clear();
     if (m_analysis != nullptr)
         m_analysis->reset();
     if (m_synthesis != nullptr)
         m_synthesis->reset();
     m_resampler->reset();
-    m_stream = Stream(m_frameSize, m_leadTailCapacity);
+    m_stream = Stream(EngineSizes(m_sampleRate));
     setHighBandLead(0);
-    m_resampleRatio = 1.0f;
-    m_timeLine.reset();
-    m_outputFrames = 0;
-    m_timingPitch = 1.0f;
 }
 
 VnlStatus ClumoraProDirect::setStereoMode(int mode)
@@ -755,7 +756,7 @@ VnlStatus ClumoraProDirect::setFormantFactor(float factor)
 {
     if (!std::isfinite(factor) || factor <= 0.0f)
         return kStatusInvalidArgument;
-    m_stream.formantFactor = factor;
+    m_formantFactor = factor;
     m_split->setFormantFactor(factor);
     m_split->setEnvelopeOrder(splitEnvelopeOrder());
     return kStatusOk;
@@ -763,8 +764,8 @@ VnlStatus ClumoraProDirect::setFormantFactor(float factor)
 
 VnlStatus ClumoraProDirect::setEnvelopeOrder(int order)
 {
-    const float scaled = std::floor(m_sampleRate / 44100.0f * static_cast<float>(order));
-    m_stream.envelopeOrder = static_cast<int>(std::clamp(scaled, 0.0f, 1048576.0f));
+    const float scaled = std::floor(m_sampleRate / kEnvelopeOrderRate * static_cast<float>(order));
+    m_envelopeOrder = static_cast<int>(std::clamp(scaled, 0.0f, kMaxEnvelopeOrder));
     m_split->setEnvelopeOrder(splitEnvelopeOrder());
     return kStatusOk;
 }
@@ -773,16 +774,16 @@ VnlStatus ClumoraProDirect::setEnvelopeOrder(int order)
 // keeps its resolution in step.
 int ClumoraProDirect::splitEnvelopeOrder() const
 {
-    if (m_stream.formantFactor > 1.0f)
-        return static_cast<int>(static_cast<float>(m_stream.envelopeOrder) / m_stream.formantFactor);
-    return m_stream.envelopeOrder;
+    if (m_formantFactor > 1.0f)
+        return static_cast<int>(static_cast<float>(m_envelopeOrder) / m_formantFactor);
+    return m_envelopeOrder;
 }
 
 VnlStatus createProDirect(CLumoraProDirectIf** out, int channels, float sampleRate, int mode)
 {
     *out = nullptr;
     vnlfInit(-1);
-    if (!(sampleRate >= 8000.0f && sampleRate <= 384000.0f))
+    if (!(sampleRate >= kMinEngineSampleRate && sampleRate <= kMaxEngineSampleRate))
         return kStatusInvalidSampleRate;
     if (channels < 1 || channels > kMaxEngineChannels)
         return kStatusInvalidChannelCount;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "engine/CTimeLineSteering.h"
+#include "engine/EngineSizes.h"
+#include "engine/resample/CTimeLineSteering.h"
 #include "engine/onsets/COnsetDetector.h"
 #include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "engine/orchestrator/CLumoraProIf.h"
@@ -48,7 +49,7 @@ public:
     VnlStatus pushInput(float** in, int frames) override;
     int pullOutput(float** out) override;
     int getNumSteps() override;
-    int getOutputFrames() override { return m_producedFrames; }
+    int getOutputFrames() override { return m_stream.producedFrames; }
     int getMaxFramesNeeded() override;
     int getFramesNeeded() override;
     int getMaxFramesNeededForFactors(float stretch, float pitch) override;
@@ -69,8 +70,8 @@ public:
     int getMaxFrames() const { return m_maxFrames; }
     float getPitch() const { return m_pitch; }
     float getProduct() const { return m_product; }
-    float getResampleRatio() const { return m_resampleRatio; }
-    int getEnvelopeOrder() const { return m_stream.envelopeOrder; }
+    float getResampleRatio() const { return m_stream.resampleRatio; }
+    int getEnvelopeOrder() const { return m_envelopeOrder; }
     const CFFTSplit* getSplit() const { return m_split; }
     const CPitchMarksIf* getMarks() const { return m_marks; }
     bool isAnalysisFlushed() const { return m_stream.analysisFlushed; }
@@ -79,6 +80,8 @@ public:
 
 private:
     VnlStatus createCore();
+    VnlStatus sizeWorkBuffers();
+    VnlStatus createStages();
     VnlStatus createMarks();
     VnlStatus createSynthesis();
     VnlStatus makeResampler(int maxFrames);
@@ -86,7 +89,6 @@ private:
 
     VnlStatus changeFactors(float stretch, float pitch, bool keepPitch, float* written, bool keepTiming);
     void setCutoff(float stretch);
-    int runBlock(float** in, int frames, float** out);
     int halfFrame() const { return m_frameSize / 2; }
     int maxFramesNeeded() const;
     int firstBlockTail() const;
@@ -125,7 +127,7 @@ private:
     // One stream's state, which reset() starts over as a whole.
     struct Stream
     {
-        Stream(int frameSize, int leadTailCapacity) : tail(4 * frameSize), leadLength(leadTailCapacity) {}
+        explicit Stream(const EngineSizes& sizes);
 
         // Blocks pulled since the stream started: the first push and the
         // first stretch differ.
@@ -166,10 +168,21 @@ private:
         int leadCoreOut = 0;
         int leadFrames = 0;
         int leftoverFrames = 0;
-        // The formant settings as last handed to the split. The record starts
-        // over with the stream; the split keeps its own settings.
-        float formantFactor = 1.0f;
-        int envelopeOrder = 128;
+        // The block in progress, which the caller's next request, push and
+        // stretch step set again before they are read.
+        int framesNeeded = 0;
+        Step step = Step::analysis;
+        int producedFrames = 0;
+        int blockFrames = 0;
+        // The block in progress was pushed without input: the stream is ending.
+        bool flushing = false;
+        // The ratio of the current block's resampling.
+        float resampleRatio = 1.0f;
+        // Steers each block's resampling ratio onto the target time line;
+        // kept timing holds the delay of the pitch it last started afresh at.
+        CTimeLineSteering timeLine;
+        // Frames produced since the stream started.
+        std::int64_t outputFrames = 0;
     };
 
     const float m_sampleRate;
@@ -177,37 +190,24 @@ private:
     const int m_channels;
     int m_maxFrames = 0;
     const int m_frameSize;
+    const int m_delay;
     // The output frames that the core and the synthesis are made for.
     const int m_hop;
     const int m_leadTailCapacity;
 
     Stream m_stream;
 
-    // Kept across reset(), which starts a stream and not a configuration: the
-    // factors the caller set hold for the next stream.
+    // Settings, which outlive reset(): it starts a stream, not a configuration.
     float m_product = 1.0f;
     float m_pitch = 1.0f;
+    // The formant settings as last handed to the split, the order scaled to the rate.
+    float m_formantFactor = 1.0f;
+    int m_envelopeOrder = 128;
     // Kept across reset(): only a lead-in sets the position's corrections.
     int m_positionOffset = 0;
     int m_pendingPositionOffset = 0;
-    // Kept across reset(): the block in progress, which the caller's next
-    // request, push and stretch step set again before they are read.
-    int m_framesNeeded = 0;
-    Step m_step = Step::analysis;
-    int m_producedFrames = 0;
-    int m_blockFrames = 0;
-    // The block in progress was pushed without input: the stream is ending.
-    bool m_flushing = false;
     // Kept across reset(): counted since creation.
     int m_markShortfalls = 0;
-    // The time line, started over by reset() with the stream.
-    float m_resampleRatio = 1.0f;
-    // Steers each block's resampling ratio onto the target time line.
-    CTimeLineSteering m_timeLine;
-    // The pitch at which the time line last started afresh: kept timing holds its delay.
-    float m_timingPitch = 1.0f;
-    // Frames produced since the stream started.
-    std::int64_t m_outputFrames = 0;
 
     CTArray<float> m_interleavedBlock;
     // Frame 0 of the interleaved block, half a frame into it.

@@ -149,11 +149,7 @@ int CLumoraRTPitcher::runEngineBlock(int frames)
         startEngine();
         return std::max(0, m_engine->processFirstBlock(m_scratch, frames, m_scratch));
     }
-    m_engine->pushInput(m_scratch, frames);
-    const int steps = m_engine->getNumSteps();
-    for (int step = 0; step < steps; ++step)
-        m_engine->processStep();
-    return std::max(0, m_engine->pullOutput(m_scratch));
+    return std::max(0, m_engine->runBlock(m_scratch, frames, m_scratch));
 }
 
 void CLumoraRTPitcher::queueOutput(int produced)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineLimits.h"
 #include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "foundation/CTArray.h"
 #include "foundation/CTBuffer.h"
@@ -8,8 +9,6 @@
 #include <atomic>
 
 class CRingBuffer;
-
-constexpr int kMinRTSampleRate = 11025;
 
 // Shifts pitch and formants of audio blocks of any size with a fixed latency,
 // although the engine works only in whole blocks of its own sizes: input and

@@ -46,7 +46,8 @@ void removeFront(float* buffer, int* fill, int frames)
 bool CPSOLAAnalysis::settingsFor(float sampleRate, int windowMode, int trackerFlag, int bufferSize, Settings* out)
 {
     const int band = rateBand(sampleRate);
-    const long long base = windowMode <= 0 ? 256LL * band : static_cast<long long>(windowMode) * std::max(1, band / 2);
+    const long long base =
+        windowMode <= 0 ? 256LL * band : static_cast<long long>(windowMode) * windowRateBand(sampleRate);
     if (windowMode < kEngineWindowMode || base < kSmallestBase || base > kLargestBase || bufferSize < 0)
         return false;
     const int n = static_cast<int>(base);

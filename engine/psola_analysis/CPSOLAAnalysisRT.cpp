@@ -1,5 +1,6 @@
 #include "engine/psola_analysis/CPSOLAAnalysisRT.h"
 
+#include "engine/RateBand.h"
 #include "engine/marks/CPitchMarksIf.h"
 #include "engine/tracker/CPitchTrack.h"
 
@@ -13,7 +14,7 @@ constexpr int kBufferAlignment = 32;
 
 CPSOLAAnalysis::Settings CPSOLAAnalysisRT::settingsFor(float sampleRate)
 {
-    const int band = sampleRate < 64000.0f ? 1 : (sampleRate < 128000.0f ? 2 : (sampleRate < 256000.0f ? 4 : 8));
+    const int band = windowRateBand(sampleRate);
     Settings settings{};
     settings.baseLength = 1024 * band;
     settings.bufferCapacity = 8192 * band;

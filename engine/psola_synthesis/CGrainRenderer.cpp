@@ -41,57 +41,85 @@ bool CGrainRenderer::initialise(int channels)
     return true;
 }
 
-void CGrainRenderer::render(const GrainCursor& c, const Grain& g)
+const CGrainRenderer::GrainKind CGrainRenderer::kPlainGrain = {
+    &CGrainRenderer::placePlainGrain, &CGrainRenderer::advanceGrain, &CGrainRenderer::plainGrainReach};
+const CGrainRenderer::GrainKind CGrainRenderer::kInterpolatedGrain = {
+    &CGrainRenderer::placeInterpolatedGrain, &CGrainRenderer::advanceGrain, &CGrainRenderer::interpolatedGrainReach};
+const CGrainRenderer::GrainKind CGrainRenderer::kPlainTransient = {
+    &CGrainRenderer::placePlainTransient, &CGrainRenderer::advancePlainTransient,
+    &CGrainRenderer::plainTransientReach};
+const CGrainRenderer::GrainKind CGrainRenderer::kInterpolatedTransient = {
+    &CGrainRenderer::placeInterpolatedTransient, &CGrainRenderer::advanceInterpolatedTransient,
+    &CGrainRenderer::interpolatedTransientReach};
+
+const CGrainRenderer::GrainKind& CGrainRenderer::kindOf(const Grain& g) const
 {
-    if (g.transient())
-        plain() ? placePlainTransient(c, g) : placeInterpolatedTransient(c, g);
-    else
-        plain() ? placePlainGrain(c, g) : placeInterpolatedGrain(c, g);
+    if (m_settings.policy.interpolated)
+        return g.transient() ? kInterpolatedTransient : kInterpolatedGrain;
+    return g.transient() ? kPlainTransient : kPlainGrain;
 }
 
-// A grain's fade-in lies on the tail of the one before; a transient's copy
-// ends its span before the output end, where the next grain fades in.
+void CGrainRenderer::render(const GrainCursor& c, const Grain& g)
+{
+    (this->*kindOf(g).write)(c, g);
+}
+
 void CGrainRenderer::advanceOutput(GrainCursor& c, const Grain& g) const
 {
-    if (!g.transient())
-    {
-        c.outputPosition = c.outputEnd;
-        c.outputEnd = c.outputPosition + outputSpan(g.period);
-    }
-    else if (plain())
-    {
-        c.outputEnd += g.transientLength;
-        c.outputPosition = c.outputEnd - g.span;
-    }
-    else
-    {
-        const int start = c.outputEnd - g.span + (g.span >> 4);
-        const float copied = static_cast<float>(g.span + g.transientLength - (g.span >> 4)) * m_settings.inversePitch;
-        c.outputEnd = start + static_cast<int>(copied);
-        c.outputPosition = c.outputEnd - static_cast<int>(static_cast<float>(g.span) * m_settings.inversePitch);
-    }
+    (this->*kindOf(g).advance)(c, g);
 }
 
 int CGrainRenderer::inputReach(const GrainCursor& c, const Grain& g) const
 {
-    const float pitch = m_settings.pitchFactor;
-    if (!g.transient())
-    {
-        if (plain())
-        {
-            // Read between samples, it reaches as far as its last tap.
-            const int taps = g.fraction != 0.0 ? m_fractionalReader.taps(g.fraction).last() : 0;
-            return g.cut + plainFadeOut(g.period) + taps;
-        }
-        const int fadeIn = interpolatedFadeIn(c, g);
-        const int fadeBase = g.cut - static_cast<int>(std::floor(static_cast<float>(fadeIn) * pitch + 0.5f));
-        return std::max(interpolatedReach(fadeBase, fadeIn, true), interpolatedReach(g.cut, outputSpan(g.period), true));
-    }
-    if (plain())
-        return g.cut + g.transientLength;
-    const int crossfade = g.span >> 4;
+    return (this->*kindOf(g).reach)(c, g);
+}
+
+// A grain's fade-in lies on the tail of the one before; a transient's copy
+// ends its span before the output end, where the next grain fades in.
+void CGrainRenderer::advanceGrain(GrainCursor& c, const Grain& g) const
+{
+    c.outputPosition = c.outputEnd;
+    c.outputEnd = c.outputPosition + outputSpan(g.period);
+}
+
+void CGrainRenderer::advancePlainTransient(GrainCursor& c, const Grain& g) const
+{
+    c.outputEnd += g.transientLength;
+    c.outputPosition = c.outputEnd - g.span;
+}
+
+void CGrainRenderer::advanceInterpolatedTransient(GrainCursor& c, const Grain& g) const
+{
+    const int start = c.outputEnd - g.span + g.crossfade();
+    const float copied = static_cast<float>(g.span + g.transientLength - g.crossfade()) * m_settings.inversePitch;
+    c.outputEnd = start + static_cast<int>(copied);
+    c.outputPosition = c.outputEnd - static_cast<int>(static_cast<float>(g.span) * m_settings.inversePitch);
+}
+
+// Read between samples, a grain reaches as far as its last tap.
+int CGrainRenderer::plainGrainReach(const GrainCursor&, const Grain& g) const
+{
+    const int taps = g.fraction != 0.0 ? m_fractionalReader.taps(g.fraction).last() : 0;
+    return g.cut + plainFadeOut(g.period) + taps;
+}
+
+int CGrainRenderer::interpolatedGrainReach(const GrainCursor& c, const Grain& g) const
+{
+    const int fadeIn = interpolatedFadeIn(c, g);
+    const int fadeBase = g.cut - static_cast<int>(std::floor(static_cast<float>(fadeIn) * m_settings.pitchFactor + 0.5f));
+    return std::max(interpolatedReach(fadeBase, fadeIn, true), interpolatedReach(g.cut, outputSpan(g.period), true));
+}
+
+int CGrainRenderer::plainTransientReach(const GrainCursor&, const Grain& g) const
+{
+    return g.cut + g.transientLength;
+}
+
+int CGrainRenderer::interpolatedTransientReach(const GrainCursor&, const Grain& g) const
+{
+    const int crossfade = g.crossfade();
     const int fadeBase = g.cut - g.span;
-    const int copyBase = fadeBase + static_cast<int>(static_cast<float>(crossfade) * pitch);
+    const int copyBase = fadeBase + static_cast<int>(static_cast<float>(crossfade) * m_settings.pitchFactor);
     const float copied = static_cast<float>(g.span + g.transientLength - crossfade) * m_settings.inversePitch;
     return std::max(interpolatedReach(fadeBase, crossfade, false), interpolatedReach(copyBase, samplesBelow(copied), false));
 }
@@ -200,7 +228,7 @@ void CGrainRenderer::placeInterpolatedGrain(const GrainCursor& c, const Grain& g
 void CGrainRenderer::placePlainTransient(const GrainCursor& c, const Grain& g)
 {
     const int span = g.span;
-    const int crossfade = span >> 4;
+    const int crossfade = g.crossfade();
     const float step = fadeStepFor(crossfade);
     for (int ch = 0; ch < m_output.channels(); ++ch)
     {
@@ -221,7 +249,7 @@ void CGrainRenderer::placeInterpolatedTransient(const GrainCursor& c, const Grai
 {
     std::fill_n(m_quiet.data(), m_output.channels(), false);
     const int span = g.span;
-    const int crossfade = span >> 4;
+    const int crossfade = g.crossfade();
     const int fadeBase = g.cut - span;
     const int copyBase = fadeBase + static_cast<int>(static_cast<float>(crossfade) * m_settings.pitchFactor);
     const int start = c.outputEnd - span;

@@ -35,7 +35,20 @@ public:
     int inputReach(const GrainCursor& c, const Grain& g) const;
 
 private:
-    bool plain() const { return !m_settings.policy.interpolated; }
+    // What one kind of grain (normal or transient, plain or interpolated)
+    // does: writes itself, moves the output on, and says how far it reads.
+    struct GrainKind
+    {
+        void (CGrainRenderer::*write)(const GrainCursor&, const Grain&);
+        void (CGrainRenderer::*advance)(GrainCursor&, const Grain&) const;
+        int (CGrainRenderer::*reach)(const GrainCursor&, const Grain&) const;
+    };
+    static const GrainKind kPlainGrain;
+    static const GrainKind kInterpolatedGrain;
+    static const GrainKind kPlainTransient;
+    static const GrainKind kInterpolatedTransient;
+    const GrainKind& kindOf(const Grain& g) const;
+
     int outputSpan(int samples) const;
     int plainFadeIn(const GrainCursor& c, const Grain& g) const;
     int plainFadeOut(int period) const;
@@ -45,6 +58,15 @@ private:
     void placeInterpolatedGrain(const GrainCursor& c, const Grain& g);
     void placePlainTransient(const GrainCursor& c, const Grain& g);
     void placeInterpolatedTransient(const GrainCursor& c, const Grain& g);
+
+    void advanceGrain(GrainCursor& c, const Grain& g) const;
+    void advancePlainTransient(GrainCursor& c, const Grain& g) const;
+    void advanceInterpolatedTransient(GrainCursor& c, const Grain& g) const;
+
+    int plainGrainReach(const GrainCursor& c, const Grain& g) const;
+    int interpolatedGrainReach(const GrainCursor& c, const Grain& g) const;
+    int plainTransientReach(const GrainCursor& c, const Grain& g) const;
+    int interpolatedTransientReach(const GrainCursor& c, const Grain& g) const;
 
     // Fades the count outputs from position into the input interpolated from
     // base at the pitch factor. Rounded offsets round to the nearest 1/32768

@@ -1,5 +1,6 @@
 #include "engine/psola_synthesis/CPSOLASynthesis.h"
 
+#include "engine/EngineLimits.h"
 #include "engine/PositiveZeros.h"
 #include "engine/marks/CPitchMarksIf.h"
 #include "foundation/VnlfFunctionTable.h"
@@ -25,8 +26,6 @@ constexpr int kOutputBackGuard = 4 * kMaxGrain + 1024;
 // Input kept before the oldest sample a grain may still read.
 constexpr int kInputMargin = 4096;
 constexpr int kDefaultCapacity = 131072;
-constexpr float kMinPitch = 1.0f / 16.0f;
-constexpr float kMaxPitch = 16.0f;
 
 void copyFloats(float* dst, const float* src, int count)
 {
@@ -331,7 +330,7 @@ int CPSOLASynthesis::requestOutput(int frames)
 
 int CPSOLASynthesis::setPitchFactor(float pitchFactor)
 {
-    if (!(pitchFactor >= kMinPitch && pitchFactor <= kMaxPitch))
+    if (!(pitchFactor >= kMinGrainPitch && pitchFactor <= kMaxGrainPitch))
         return -1;
     m_settings.pitchFactor = pitchFactor;
     m_settings.inversePitch = 1.0f / pitchFactor;

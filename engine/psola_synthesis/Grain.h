@@ -28,6 +28,8 @@ struct Grain
     int consulted = 0;
 
     bool transient() const { return transientLength > 0; }
+    // A transient fades in over the first sixteenth of its span.
+    int crossfade() const { return span >> 4; }
 };
 
 } // namespace PSOLASynthForLumoraPro

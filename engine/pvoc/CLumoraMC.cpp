@@ -1,7 +1,7 @@
 #include "engine/pvoc/CLumoraMC.h"
 
+#include "engine/EngineLimits.h"
 #include "engine/EngineSizes.h"
-#include "engine/orchestrator/CLumoraProDirectIf.h"
 #include "engine/pvoc/CPhaseVocoderCore.h"
 #include "engine/resample/CFastResample.h"
 #include "foundation/VnlfFunctionTable.h"
@@ -21,9 +21,6 @@ constexpr int kPlainStereo = 1;
 // Output and input buffers hold this many FFT lengths; the output buffers
 // have as much room again in front, for a stream that starts early.
 constexpr int kBufferFfts = 16;
-// The factor product, and the pitch that resamples the output, lie in this range.
-constexpr float kMinFactor = 0.1f;
-constexpr float kMaxFactor = 10.0f;
 constexpr float kMidLeft = 0.6f;
 constexpr float kMidRight = 0.4f;
 constexpr float kLeftFromMidSide = 1.2f;
@@ -43,7 +40,7 @@ int internalChannelsFor(int channels)
 
 bool withinFactorRange(float factor)
 {
-    return factor >= kMinFactor && factor <= kMaxFactor;
+    return factor >= kMinEngineFactor && factor <= kMaxEngineFactor;
 }
 
 void copyFloats(float* dst, const float* src, int count)
@@ -68,7 +65,7 @@ CLumoraMC::CLumoraMC(int outputFrames, int channels, float sampleRate, int mode)
       m_inputHop(mode == kHalfHopMode ? fftSizeForRate(sampleRate) / 8 : fftSizeForRate(sampleRate) / 4),
       m_outputHop(m_inputHop & ~1), m_inStep(m_inputHop), m_outStep(m_outputHop), m_meanOutputHop(m_outputHop),
       m_fftSize(fftSizeForRate(sampleRate)),
-      m_timeLine(static_cast<float>(m_fftSize / 2), 1.25), m_cutoffBin(m_fftSize / 2),
+      m_timeLine(m_fftSize / 2, static_cast<float>(m_fftSize / 2), 1.25), m_cutoffBin(m_fftSize / 2),
       m_halfHopMode(mode == kHalfHopMode ? 1 : 0)
 {
 }
@@ -97,7 +94,7 @@ VnlStatus CLumoraMC::initialise()
     {
         return kStatusOutOfMemory;
     }
-    m_inCapacity = std::max(kBufferFfts * m_fftSize, getMaxFramesNeededForFactors(kMinFactor, 1.0f));
+    m_inCapacity = std::max(kBufferFfts * m_fftSize, getMaxFramesNeededForFactors(kMinEngineFactor, 1.0f));
     if (allocateBuffers() != kStatusOk)
         return kStatusOutOfMemory;
     m_resampler = new CFastResample(m_channels, kResamplerFrames, kHermiteMode);
@@ -220,6 +217,13 @@ VnlStatus CLumoraMC::setFactorsKeepStretch(float stretch, float* pitch, bool kee
     return changeFactors(stretch, *pitch, false, pitch, keepTiming);
 }
 
+VnlStatus CLumoraMC::setStretch(float* stretch)
+{
+    const VnlStatus status = setFactorsKeepPitch(stretch, 1.0f, false);
+    m_forceResample = 0;
+    return status;
+}
+
 // The pitch is bounded like the product: outside that range the resampled
 // output would not fit the buffers.
 VnlStatus CLumoraMC::changeFactors(float stretch, float pitch, bool keepPitch, float* written, bool keepTiming)
@@ -277,7 +281,7 @@ void CLumoraMC::applyHops(Hops hops, float pitch, bool keepTiming)
     m_core->setHops(m_fftSize, m_outputHop, m_inputHop, m_outputHop, m_ratio);
     m_inStep = m_inputHop;
     m_outStep = plannedOutputFrames(1);
-    m_timeLine.setLag(keepTiming ? (1.0 / static_cast<double>(pitch)) * half - half : 0.0);
+    m_timeLine.retime(pitch, keepTiming);
     m_forceResample = 1;
 }
 

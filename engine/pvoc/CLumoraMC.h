@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CTimeLineSteering.h"
+#include "engine/resample/CTimeLineSteering.h"
 #include "engine/pvoc/CLumoraMCIf.h"
 #include "foundation/CTArray.h"
 #include "foundation/CTBuffer.h"
@@ -41,6 +41,9 @@ public:
     // kStatusInvalidArgument and nothing changes.
     VnlStatus setFactorsKeepPitch(float* stretch, float pitch, bool keepTiming) override;
     VnlStatus setFactorsKeepStretch(float stretch, float* pitch, bool keepTiming) override;
+    // The stretch alone, for a caller that shifts the pitch itself: the
+    // resampling stays idle. As setFactorsKeepPitch at pitch 1.
+    VnlStatus setStretch(float* stretch);
     void reset() override;
     int flush(float** out) override;
     int getReadOffset() override { return m_readOffset; }
@@ -63,8 +66,6 @@ public:
     // Kept within the room of the output buffers (16 x fftSize either side).
     void setReadOffset(int offset);
     void setPositionOffset(double offset) { m_positionOffset = offset; }
-    // The orchestrator keeps the resampling idle after its factor changes.
-    void clearForceResample() { m_forceResample = 0; }
     // The stream runs at the ratio of the last factor change, and its position follows it.
     bool ratioApplied() const { return m_inverseRatio == m_appliedInverseRatio; }
 
@@ -138,6 +139,8 @@ private:
     double m_positionOffset = 0.0;
     int m_firstCall = 1;
     const int m_halfHopMode;
+    // Set by a factor change with a pitch of the vocoder's own: the next
+    // iterations resample even at ratio 1.
     int m_forceResample = 0;
     CFastResample* m_resampler = nullptr;
     int m_stereoMode = 0;

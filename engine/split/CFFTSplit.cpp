@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr int kMinSampleRate = 8000;
 constexpr int kMinEnvelopeOrder = 16;
 constexpr int kDefaultEnvelopeOrder = 128;
 constexpr int kDefaultCapacityInFrames = 32;
@@ -397,9 +396,9 @@ VnlStatus createFFTSplit(CFFTSplit** out, int sampleRate, int channels, float cu
     if (out == nullptr)
         return kStatusInvalidArgument;
     *out = nullptr;
-    if (sampleRate < kMinSampleRate)
+    if (static_cast<float>(sampleRate) < kMinEngineSampleRate)
         return kStatusInvalidSampleRate;
-    if (channels <= 0 || channels > CFFTSplit::kMaxChannels)
+    if (channels <= 0 || channels > kMaxEngineChannels)
         return kStatusInvalidChannelCount;
     if (!isValidFrameSize(frameSize) || maxFrames < 0)
         return kStatusInvalidArgument;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineLimits.h"
 #include "foundation/CTArray.h"
 #include "foundation/CvnlfObject.h"
 #include "foundation/VnlStatus.h"
@@ -19,7 +20,6 @@ class CvnlfFFT_If;
 class CFFTSplit final : public CvnlfObject
 {
 public:
-    static constexpr int kMaxChannels = 48;
 
     // Arguments as checked by createFFTSplit.
     CFFTSplit(int sampleRate, int channels, float cutoffHz, int frameSize, int capacity);
@@ -95,12 +95,12 @@ private:
     int m_warpStart = 0;
     int m_lastSplitBin = 0;
     // The channel's overlap-add buffers hold +0.0 only.
-    bool m_quiet[kMaxChannels] = {};
+    bool m_quiet[kMaxEngineChannels] = {};
     // The second half of the channel's last frame held +0.0 only.
-    bool m_tailSilent[kMaxChannels] = {};
-    CTArray<float> m_input[kMaxChannels];
-    CTArray<float> m_lowBand[kMaxChannels];
-    CTArray<float> m_highBand[kMaxChannels];
+    bool m_tailSilent[kMaxEngineChannels] = {};
+    CTArray<float> m_input[kMaxEngineChannels];
+    CTArray<float> m_lowBand[kMaxEngineChannels];
+    CTArray<float> m_highBand[kMaxEngineChannels];
     CTArray<float> m_frame;
     CTArray<float> m_work;
     CTArray<float> m_envelope;

@@ -221,7 +221,9 @@ TEST_P(OverlayPageTest, APageTooLowForTheLogoShowsOnlyItsWash)
     EXPECT_FALSE(InkProbe(image, wash()).inkBounds(image.getBounds()));
 }
 
-TEST_P(OverlayPageTest, TinyPagesLayOutAndPaint)
+// Nothing to measure in a few pixels: the sanitizer builds catch what the
+// layout or the painting reads or writes out of bounds.
+TEST_P(OverlayPageTest, TinyPagesLayOutAndPaintWithoutCrashingUnderTheSanitizers)
 {
     CAboutPage about;
     CSampleFreqWarningPage warning;
@@ -230,7 +232,6 @@ TEST_P(OverlayPageTest, TinyPagesLayOutAndPaint)
         paintPage(about, w, 40);
         paintPage(warning, w, 40);
     }
-    SUCCEED();
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, OverlayPageTest, ::testing::Values(0, 1),

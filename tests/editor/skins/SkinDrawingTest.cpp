@@ -400,7 +400,9 @@ TEST_F(SkinTest, GroupOutlineFramesTheGroupAroundItsCaption)
     }
 }
 
-TEST_F(SkinTest, DrawingOperationsSurviveDegenerateSizes)
+// Nothing to measure in a few pixels: the sanitizer builds catch what a
+// drawing operation reads or writes out of bounds.
+TEST_F(SkinTest, DrawingOperationsAtDegenerateSizesDoNotCrashUnderTheSanitizers)
 {
     juce::TextButton button("x");
     juce::ToggleButton toggle("x");

@@ -117,6 +117,44 @@ TEST(OrchestratorConfiguration, EnvelopeOrderScalesWithTheRateAndShrinksForHighF
     EXPECT_EQ(at96.direct()->getSplit()->getEnvelopeOrder(), 278);
 }
 
+// A reset starts a stream, not a configuration: the order stays scaled to the
+// rate and the split keeps receiving it divided by the formant factor.
+TEST(OrchestratorConfiguration, FormantSettingsOutliveAReset)
+{
+    struct Case
+    {
+        float sampleRate;
+        int order;
+        bool orderBeforeReset;
+        int splitOrder;
+    };
+    const Case cases[] = {
+        {44100.0f, 256, true, 128},
+        {44100.0f, 256, false, 128},
+        {96000.0f, 128, true, 139},
+        {96000.0f, 128, false, 139},
+    };
+    for (const Case& c : cases)
+    {
+        const EngineRig rig(1, c.sampleRate);
+        ClumoraProDirect* const engine = rig.direct();
+        if (c.orderBeforeReset)
+        {
+            engine->setEnvelopeOrder(c.order);
+            engine->reset();
+            engine->setFormantFactor(2.0f);
+        }
+        else
+        {
+            engine->setFormantFactor(2.0f);
+            engine->reset();
+            engine->setEnvelopeOrder(c.order);
+        }
+        EXPECT_EQ(engine->getSplit()->getEnvelopeOrder(), c.splitOrder) << c.sampleRate << " " << c.orderBeforeReset;
+        EXPECT_EQ(engine->getEnvelopeOrder(), 2 * c.splitOrder) << c.sampleRate << " " << c.orderBeforeReset;
+    }
+}
+
 TEST(OrchestratorConfiguration, UnusableFormantFactorsAreRefusedAndChangeNothing)
 {
     const EngineRig rig(1, 44100.0f);

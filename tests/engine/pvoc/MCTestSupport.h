@@ -28,7 +28,6 @@ inline MCPtr makeMC(int channels, int mode = kEngineMode, int outputFrames = 64)
 // Stretch by `stretch` at pitch 1 with the resampling left idle, as the engine does.
 inline float stretchBy(CLumoraMC& mc, float stretch)
 {
-    EXPECT_EQ(mc.setFactorsKeepPitch(&stretch, 1.0f, false), kStatusOk);
-    mc.clearForceResample();
+    EXPECT_EQ(mc.setStretch(&stretch), kStatusOk);
     return stretch;
 }

@@ -1,10 +1,10 @@
-#include "engine/CTimeLineSteering.h"
+#include "engine/resample/CTimeLineSteering.h"
 
 #include <algorithm>
 #include <cmath>
 
-CTimeLineSteering::CTimeLineSteering(float minimumSpan, double spanPerDrift)
-    : m_minimumSpan(minimumSpan), m_spanPerDrift(spanPerDrift)
+CTimeLineSteering::CTimeLineSteering(double delay, float minimumSpan, double spanPerDrift)
+    : m_delay(delay), m_minimumSpan(minimumSpan), m_spanPerDrift(spanPerDrift)
 {
 }
 
@@ -14,11 +14,23 @@ void CTimeLineSteering::reset()
     m_target = 0.0;
     m_actual = 0.0;
     m_resampleError = 0.0;
+    m_timingPitch = 1.0f;
 }
 
-void CTimeLineSteering::setLag(double lag)
+void CTimeLineSteering::retime(float pitch, bool keepTiming)
 {
-    m_target = m_nominal - lag;
+    if (keepTiming)
+    {
+        m_target = m_nominal - (m_delay / pitch - m_delay / m_timingPitch);
+        return;
+    }
+    m_target = m_nominal;
+    m_timingPitch = pitch;
+}
+
+float CTimeLineSteering::delay(float pitch) const
+{
+    return static_cast<float>(m_delay) / (lags() ? m_timingPitch : pitch);
 }
 
 float CTimeLineSteering::ratio(float pitch) const

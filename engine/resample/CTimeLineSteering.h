@@ -9,16 +9,22 @@
 class CTimeLineSteering
 {
 public:
-    // A drift of d frames is worked off over max(minimumSpan, spanPerDrift x
-    // |d|) frames: the further the output is off, the more the ratio leans.
-    CTimeLineSteering(float minimumSpan, double spanPerDrift);
+    // The output is `delay` frames late at pitch 1 on a fresh time line, and
+    // delay / pitch at another pitch. A drift of d frames is worked off over
+    // max(minimumSpan, spanPerDrift x |d|) frames: the further the output is
+    // off, the more the ratio leans.
+    CTimeLineSteering(double delay, float minimumSpan, double spanPerDrift);
 
-    // Every clock back to 0.
+    // Every clock back to 0, the time line fresh at pitch 1.
     void reset();
 
-    // The target runs `lag` frames behind the nominal time line from here on.
-    void setLag(double lag);
+    // The factors changed to `pitch`. A kept timing holds the delay the time
+    // line had when it last started afresh, and the target lags the nominal
+    // time line by the difference; otherwise the time line starts afresh here.
+    void retime(float pitch, bool keepTiming);
     bool lags() const { return m_target != m_nominal; }
+    // The output's delay in frames at `pitch`: the kept one while it lags.
+    float delay(float pitch) const;
 
     // The resampling ratio for the next frames: the pitch itself within a
     // frame of the target.
@@ -35,8 +41,12 @@ public:
     void settle(int produced, int frames, float ratio);
 
 private:
-    const float m_minimumSpan;
-    const double m_spanPerDrift;
+    // Assignable, so that a stream record holding it starts over as a whole.
+    double m_delay;
+    float m_minimumSpan;
+    double m_spanPerDrift;
+    // The pitch at which the time line last started afresh.
+    float m_timingPitch = 1.0f;
     double m_nominal = 0.0;
     double m_target = 0.0;
     double m_actual = 0.0;
