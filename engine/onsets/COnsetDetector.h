@@ -41,8 +41,6 @@ public:
     // The hit found at `at`, or null.
     const Hit* hit(std::int64_t at) const;
 
-    // Frames pushed since the last reset.
-    std::int64_t position() const { return m_position; }
     int blockLength() const { return m_blockLength; }
 
 private:
