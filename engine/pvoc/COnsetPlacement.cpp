@@ -34,12 +34,13 @@ void COnsetPlacement::push(int count, bool searching)
 
 // Where the hit lies in the window and where the stretch maps it: before
 // the frame it crosses the centre in (give or take half a hop), a frame
-// stands for what precedes the hit and its leading edge alone, where the hit
-// stands out from it (over a held chord, a frame cut short at the hit would
-// end the chord with a step, a click of its own ahead of the hit); that frame
-// restarts on it, moved to the mapped place; the frames after it carry it on
-// from there, and leave out what they would place ahead of it. Without a
-// stretch nothing moves.
+// stands for what precedes the hit and its leading edge alone (analysed, the
+// hit would land ahead of itself by the stretch's drift times its distance
+// from the centre); where the hit stands out, what precedes it ends there,
+// and so does the frame, at the mapped place; a held chord under the hit
+// goes on through it. The frame it crosses the centre in restarts on it,
+// moved to the mapped place; the frames after it carry it on from there, and
+// leave out what they would place ahead of it. Without a stretch nothing moves.
 OnsetFrame COnsetPlacement::frame(float ratio, int inputHop)
 {
     OnsetFrame frame;
@@ -55,13 +56,16 @@ OnsetFrame COnsetPlacement::frame(float ratio, int inputHop)
         frame.restart = true;
         frame.shift = static_cast<float>(mapped - at);
     }
-    else if (!m_restarted && hit->standsOut)
+    else if (!m_restarted)
     {
         const int edge = at - kLeadingEdgeBlocks * m_detector->blockLength();
         frame.ignoreFrom = edge;
         frame.ignoreTo = m_windowLength;
-        frame.cutFrom = std::min(edge, mapped);
-        frame.cutTo = m_windowLength;
+        if (hit->standsOut)
+        {
+            frame.cutFrom = std::min(edge, mapped);
+            frame.cutTo = m_windowLength;
+        }
     }
     else if (m_restarted)
     {

@@ -56,6 +56,11 @@ void allocateIndexArray(CTArray<int>& indices, int count)
 // Array lengths, in block lengths, of the frames and accumulators that slide
 // by a hop each frame.
 constexpr int kSlidingSpans = 4;
+// The analysis fades out over an eighth of the window ahead of a part it
+// leaves out (512 samples, 11.6 ms at 44.1 kHz): shorter fades spread a held
+// tone over more bins.
+constexpr int kLeaveOutFadeShare = 8;
+constexpr double kPiDouble = 3.14159265358979323846;
 
 void copyFloats(float* dst, const float* src, int count)
 {
@@ -96,6 +101,7 @@ VnlStatus CPhaseVocoderCore::initialise(int windowLength, int outputHop, int inp
     m_normHop = normHop;
     buildExpectedAdvance();
     buildWindow(inputHop);
+    buildLeaveOutFade();
     return reset();
 }
 
@@ -130,7 +136,7 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_rotation, g},            {&m_rotationCos, g},                 {&m_rotationSin, g},
         {&m_expectedAdvance, g},     {&m_referenceSynthesisPhase, g},     {&m_window, n},
         {&m_outputGain, n},          {&m_work, m_fftLength},              {&m_wholeSpectrum, m_fftLength + 2},
-        {&m_wholePhase, g}};
+        {&m_wholePhase, g},          {&m_leaveOutFade, n / kLeaveOutFadeShare}};
     for (const auto& [buffer, count] : shared)
         complete = buffer->allocate(count) && complete;
     complete = m_restart.allocate(g) && complete;
@@ -188,6 +194,13 @@ void CPhaseVocoderCore::buildWindow(int inputHop)
         m_window[i] = raised;
         m_window[n - 1 - i] = raised;
     }
+}
+
+void CPhaseVocoderCore::buildLeaveOutFade()
+{
+    const int length = m_fftSize / kLeaveOutFadeShare;
+    for (int i = 0; i < length; ++i)
+        m_leaveOutFade[i] = static_cast<float>(0.5 + 0.5 * std::cos(kPiDouble * i / length));
 }
 
 void CPhaseVocoderCore::buildExpectedAdvance()
@@ -275,6 +288,7 @@ void CPhaseVocoderCore::takeHop(int c, const float* input)
 
 void CPhaseVocoderCore::analyseChannels(const float* const* input)
 {
+    const float gain = m_guidance.onset.leavesOut() ? leftOutGain() : 1.0f;
     for (int c = 0; c < m_channels; ++c)
     {
         Channel& ch = m_channel[c];
@@ -284,7 +298,7 @@ void CPhaseVocoderCore::analyseChannels(const float* const* input)
         takeHop(c, input[c]);
         if (c == 0 && m_guidance.onset.leavesOut())
             transformWholeReference();
-        transform(c);
+        transform(c, gain);
     }
 }
 
@@ -297,13 +311,54 @@ void CPhaseVocoderCore::transformWholeReference()
     vnlfFunctionTable.vnlfPhase(m_wholePhase, m_wholeSpectrum, m_halfLength);
 }
 
-void CPhaseVocoderCore::transform(int c)
+void CPhaseVocoderCore::transform(int c, float gain)
 {
     const auto& fn = vnlfFunctionTable;
     windowFrame(c);
-    zeroFrameSpan(m_guidance.onset.ignoreFrom, m_guidance.onset.ignoreTo);
+    leaveOut();
     m_fft->forwardIntoPadded(m_channel[c].spectrum, m_work);
-    fn.vnlfMulScalar(m_channel[c].spectrum, 1.0f / static_cast<float>(m_halfLength), m_fftLength);
+    fn.vnlfMulScalar(m_channel[c].spectrum, gain / static_cast<float>(m_halfLength), m_fftLength);
+}
+
+// Cut off with a step, the frame would spread a held tone's partials over
+// every bin, heard as an echo of the hit ahead of it: the analysis fades out
+// ahead of the part left out instead.
+void CPhaseVocoderCore::leaveOut()
+{
+    const int from = std::clamp(m_guidance.onset.ignoreFrom, 0, m_fftSize);
+    const int length = m_fftSize / kLeaveOutFadeShare;
+    for (int i = std::max(0, from - length); i < from; ++i)
+        frameSample(i) *= m_leaveOutFade[i - (from - length)];
+    zeroFrameSpan(from, m_guidance.onset.ignoreTo);
+}
+
+// A tone's peak in the spectrum is its amplitude times the window's sum:
+// scaled by the whole window's sum over the part analysed, a held tone keeps
+// its level in a frame that leaves a hit out.
+float CPhaseVocoderCore::leftOutGain() const
+{
+    const int from = std::clamp(m_guidance.onset.ignoreFrom, 0, m_fftSize);
+    const int to = std::clamp(m_guidance.onset.ignoreTo, from, m_fftSize);
+    const int length = m_fftSize / kLeaveOutFadeShare;
+    const int fadeFrom = std::max(0, from - length);
+    double whole = 0.0;
+    double analysed = 0.0;
+    for (int i = 0; i < m_fftSize; ++i)
+    {
+        whole += m_window[i];
+        if (i < fadeFrom || i >= to)
+            analysed += m_window[i];
+        else if (i < from)
+            analysed += static_cast<double>(m_window[i]) * m_leaveOutFade[i - (from - length)];
+    }
+    return analysed > 0.0 ? static_cast<float>(whole / analysed) : 1.0f;
+}
+
+// Sample i of the window, whose centre windowFrame moved to index 0.
+float& CPhaseVocoderCore::frameSample(int i)
+{
+    const int half = m_fftSize / 2;
+    return i < half ? m_work[m_fftLength - half + i] : m_work[i - half];
 }
 
 // Windows the newest N samples with the frame centre moved to index 0, so that
@@ -392,8 +447,7 @@ void CPhaseVocoderCore::pickPeaksAndGuide()
 {
     CPhaseVocoderPeaks picker(m_regionPeak, m_peaks, m_peakScratch, m_fftLength);
     const int byFrequency = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
-    m_guide.guide(m_guidance, m_window, m_channel[0].analysisFrame.data(), m_fftSize, m_inputHop, m_ratio,
-                  byFrequency);
+    m_guide.guide(m_guidance, m_window, m_channel[0].analysisFrame.data(), m_fftSize, m_inputHop, m_ratio, byFrequency);
     m_peakCount = m_guidance.peaksByMagnitude ? picker.pickByMagnitude(m_magnitude, m_maxBin) : byFrequency;
     ++m_frameCount;
 }
@@ -641,7 +695,8 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     block.advance(m_outputHop);
     overlap = block.data();
     fn.vnlfSetZero(overlap + n - m_outputHop, m_outputHop);
-    m_channel[c].quiet = isPositiveZero(m_channel[c].analysisFrame.data(), n) && isPositiveZero(overlap, n - m_outputHop);
+    m_channel[c].quiet =
+        isPositiveZero(m_channel[c].analysisFrame.data(), n) && isPositiveZero(overlap, n - m_outputHop);
 }
 
 VnlStatus CPhaseVocoderCore::reset()
@@ -666,8 +721,8 @@ VnlStatus CPhaseVocoderCore::reset()
         std::memset(indices, 0, static_cast<std::size_t>(g) * sizeof(int));
     for (const CTArray<float>* buffer : {&m_magnitude, &m_previousMagnitude, &m_olderMagnitude, &m_phase})
         fn.vnlfSetZero(*buffer, g + 1);
-    for (const CTArray<float>* buffer : {&m_referencePhase, &m_referenceSynthesisPhase, &m_rotation, &m_rotationCos,
-                                         &m_rotationSin, &m_advance})
+    for (const CTArray<float>* buffer :
+         {&m_referencePhase, &m_referenceSynthesisPhase, &m_rotation, &m_rotationCos, &m_rotationSin, &m_advance})
         fn.vnlfSetZero(*buffer, g);
     std::fill_n(m_restart.data(), g, FrameGuidance::Restart::none);
     fn.vnlfSetZero(m_work, m_fftLength);

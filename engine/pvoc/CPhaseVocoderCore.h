@@ -95,6 +95,7 @@ private:
     VnlStatus allocateBuffers();
     void allocateIndexArrays();
     void buildWindow(int inputHop);
+    void buildLeaveOutFade();
     void buildExpectedAdvance();
     void primeOverlapEnergy();
     void advanceOverlapEnergy();
@@ -103,8 +104,11 @@ private:
     void takeHop(int c, const float* input);
     void analyseChannels(const float* const* input);
     void transformWholeReference();
-    void transform(int c);
+    void transform(int c, float gain);
     void windowFrame(int c);
+    float& frameSample(int i);
+    void leaveOut();
+    float leftOutGain() const;
     void zeroFrameSpan(int from, int to);
     void leadWithReference();
     void measureReferencePhases();
@@ -170,6 +174,8 @@ private:
     CTArray<float> m_outputGain;
     CTArray<float> m_expectedAdvance;
     CTArray<float> m_window;
+    // From 1 down towards 0 over the samples ahead of a part left out of the analysis.
+    CTArray<float> m_leaveOutFade;
     CTArray<float> m_work;
     // The reference's whole frame, transformed besides the part analysed when
     // an onset is left out of it, and its phases.

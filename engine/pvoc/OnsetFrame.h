@@ -11,7 +11,8 @@ struct OnsetFrame
     // Every bin propagates its own phase: the onset, already where it belongs,
     // stays whole instead of turning with its regions' peaks.
     bool unlocked = false;
-    // Window samples analysed as silence: the frame stands for one side of
+    // Window samples analysed as silence, faded to over the samples ahead of
+    // them, with a held tone's level kept: the frame stands for one side of
     // the onset only.
     int ignoreFrom = 0;
     int ignoreTo = 0;

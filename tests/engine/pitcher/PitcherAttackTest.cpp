@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -178,6 +179,73 @@ TEST(PitcherAttacks, AHitOverALowToneAfterExactZerosStartsOnTime)
         }
 }
 
+// Of the 8192 frames about `centre`, the part between `low` and `high` Hz,
+// its edges raised cosines 300 Hz wide, short enough in time that a click
+// stays within a few milliseconds.
+std::vector<double> band(const std::vector<float>& x, int centre, double low, double high)
+{
+    constexpr int kLength = 8192;
+    constexpr double kEdge = 300.0;
+    std::vector<std::complex<double>> a(kLength);
+    for (int i = 0; i < kLength; ++i)
+        a[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(centre - kLength / 2 + i)];
+    Hits::fft(a, false);
+    for (int k = 0; k <= kLength / 2; ++k)
+    {
+        const double f = static_cast<double>(k) * kRate / kLength;
+        const double in = std::clamp(std::min(f - low, high - f) / kEdge + 0.5, 0.0, 1.0);
+        const double gain = 0.5 - 0.5 * std::cos(M_PI * in);
+        a[static_cast<std::size_t>(k)] *= gain;
+        if (k > 0 && k < kLength / 2)
+            a[static_cast<std::size_t>(kLength - k)] *= gain;
+    }
+    Hits::fft(a, true);
+    std::vector<double> y(kLength);
+    for (int i = 0; i < kLength; ++i)
+        y[static_cast<std::size_t>(i)] = a[static_cast<std::size_t>(i)].real() / kLength;
+    return y;
+}
+
+// Clicks over a held 220/330/440 Hz chord, shifted up: the click does not
+// stand out from the chord, which goes on under it. Between the shifted chord
+// and the band split (2 kHz, shifted) the vocoder carries the click alone:
+// from 30 to 2 ms ahead of it less than -15 dB of what follows it, where the
+// frames ahead of it would place it up to half a window early (-2 to -6 dB).
+TEST(PitcherAttacks, ClicksOverAHeldChordLeaveNoEarlyCopy)
+{
+    for (const bool formantsKept : {true, false})
+        for (const int n : {7, 12})
+        {
+            Pitcher p(1, n, formantsKept);
+            const int latency = p.pitcher->getLatency();
+            Hits::Train hits = Hits::train(Hits::Kind::Click, kRate, 8, latency + kRate / 2);
+            for (std::size_t i = 0; i < hits.signal.size(); ++i)
+            {
+                const double t = static_cast<double>(i) / kRate;
+                for (const double f : {220.0, 330.0, 440.0})
+                    hits.signal[i] +=
+                        static_cast<float>(0.1 * std::min(1.0, t / 0.05) * std::sin(2.0 * M_PI * f * t + f));
+            }
+            const std::vector<float> out = runPitcher(*p.pitcher, {hits.signal}, {512})[0];
+            const double factor = semitones(n);
+            double before = 0.0;
+            double after = 0.0;
+            for (const int onset : hits.onsets)
+            {
+                const std::vector<double> y = band(out, onset + latency, 1.4 * 440.0 * factor, 0.85 * 2000.0 * factor);
+                const int at = 4096;
+                for (int i = 0; i < kRate * 28 / 1000; ++i)
+                {
+                    before += y[static_cast<std::size_t>(at - kRate * 30 / 1000 + i)] *
+                              y[static_cast<std::size_t>(at - kRate * 30 / 1000 + i)];
+                    after += y[static_cast<std::size_t>(at + i)] * y[static_cast<std::size_t>(at + i)];
+                }
+            }
+            EXPECT_LE(10.0 * std::log10(before / after), -15.0)
+                << n << " semitones, formants " << (formantsKept ? "kept" : "moved");
+        }
+}
+
 // Gaussian tone bursts (sigma 8 ms) rise smoothly: no hit, so the formant
 // warp and the vocoder leave their timing alone and each arrives with the
 // latency, within half a millisecond on average.
@@ -211,7 +279,6 @@ TEST(PitcherAttacks, SmoothToneBurstsArriveOnTheLatencyWithTheFormantsKept)
         }
 }
 
-
 // Clicks that meet the engine's blocks and hops at every phase come out, at
 // downward shifts (the grains skip marks), where they went in less the
 // latency to a fraction of a sample on average: a click a sample early
@@ -240,7 +307,8 @@ TEST(PitcherAttacks, AStereoPairAmongSilentChannelsComesOutAsThePairAlone)
     const std::vector<float> left = MixedMaterial::make(frames, kRate, 3);
     std::vector<float> right = MixedMaterial::make(frames, kRate, 4);
     for (int i = 0; i < frames; ++i)
-        right[static_cast<std::size_t>(i)] = 0.5f * right[static_cast<std::size_t>(i)] + 0.5f * left[static_cast<std::size_t>((i + 3000) % frames)];
+        right[static_cast<std::size_t>(i)] =
+            0.5f * right[static_cast<std::size_t>(i)] + 0.5f * left[static_cast<std::size_t>((i + 3000) % frames)];
     for (const bool formantsKept : {true, false})
         for (const int n : {7, -5})
         {
