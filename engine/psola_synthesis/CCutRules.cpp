@@ -6,6 +6,7 @@
 #include "foundation/VnlfFunctionTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -43,6 +44,46 @@ struct CCutRules::Overlap
 
     // The normalised correlation, 0 where either is silent.
     double continuity() const { return previous > 0.0 && next > 0.0 ? product / std::sqrt(previous * next) : 0.0; }
+};
+
+// Of the grain before (cut at input index previous) over the length samples
+// it overlaps the next: its energy, and its products with the next grain cut
+// at each cut asked. The rules ask for the same ones again, so each is summed
+// once per grain; they are kept by cut modulo kSlots, as a grain's rules ask
+// within fewer cuts.
+struct CCutRules::Products
+{
+    static constexpr int kSlots = 256;
+    const int previous;
+    const int length;
+    bool energyKnown = false;
+    double energy = 0.0;
+    // INT_MIN: none kept.
+    int cut[kSlots];
+    double value[kSlots];
+
+    Products(int previousCut, int overlap) : previous(previousCut), length(overlap) { std::fill_n(cut, kSlots, INT_MIN); }
+
+    double previousEnergy(const CCutRules& rules)
+    {
+        if (!energyKnown)
+        {
+            energy = rules.dot(previous, previous, length);
+            energyKnown = true;
+        }
+        return energy;
+    }
+
+    double product(const CCutRules& rules, int at)
+    {
+        const int slot = at & (kSlots - 1);
+        if (cut[slot] != at)
+        {
+            cut[slot] = at;
+            value[slot] = rules.dot(previous, at - length, length);
+        }
+        return value[slot];
+    }
 };
 
 void CCutRules::setOnsets(const COnsetDetector* detector, int lead)
@@ -83,18 +124,19 @@ CCutRules::Cut CCutRules::choose(const GrainCursor& c, int index, int m, int per
         cut.fraction = anchor.fraction;
         return cut;
     }
-    const int farthest = m_settings.policy.cut == CutRule::AnchorAndAlign ? align(c, hits, m, &cut) : m;
+    Products products(m_held.index(c.cutPosition), std::min(c.grainLength, m_settings.longestGrain()));
+    const int farthest = m_settings.policy.cut == CutRule::AnchorAndAlign ? align(c, hits, m, products, &cut) : m;
     if (!c.inTransient)
-        continueGrain(c, hits, farthest, &cut);
+        continueGrain(c, hits, farthest, products, &cut);
     return cut;
 }
 
-int CCutRules::align(const GrainCursor& c, const GrainHits& hits, int m, Cut* cut) const
+int CCutRules::align(const GrainCursor& c, const GrainHits& hits, int m, Products& p, Cut* cut) const
 {
     const int period = cut->period;
     const Alignment a = alignment(c, m, period);
     bool free = false;
-    cut->at = alignedCut(a, hits, m, period, &free);
+    cut->at = alignedCut(a, hits, m, period, p, &free);
     // Cut off its mark, a grain need not span a mark distance: shorter
     // grains follow the stretch in finer steps.
     if (free)
@@ -231,17 +273,16 @@ CCutRules::Alignment CCutRules::alignment(const GrainCursor& c, int m, int perio
     return a;
 }
 
-int CCutRules::alignedCut(const Alignment& a, const GrainHits& hits, int m, int period, bool* free) const
+int CCutRules::alignedCut(const Alignment& a, const GrainHits& hits, int m, int period, Products& p, bool* free) const
 {
     if (std::abs(a.target - m) <= kAlignSlack || a.length < kMinAlignLength || a.previous < 0 ||
         a.previous + a.length > m_held.fill || a.first - 1 - a.length < 0 || a.last + 1 + period > m_held.fill)
         return m;
-    const Overlap own{dot(a.previous, m - a.length, a.length), dot(a.previous, a.previous, a.length),
-                      dot(m - a.length, m - a.length, a.length)};
+    const Overlap own{p.product(*this, m), p.previousEnergy(*this), dot(m - a.length, m - a.length, a.length)};
     // After a grain too faint to continue, the cut has nothing to match.
     const bool faint = own.previous < kFaintShare * (own.next + dot(m, m, period));
     bool repeats = faint;
-    const int cut = faint ? a.target : matchingCut(a, m, own, &repeats);
+    const int cut = faint ? a.target : matchingCut(a, m, own, p, &repeats);
     // Grains about a sharp onset stay at their marks or where its own cut puts them.
     if (cut == m || holdsOnset(hits, std::min(m, cut) - a.length, std::max(m, cut) + period))
         return m;
@@ -252,11 +293,11 @@ int CCutRules::alignedCut(const Alignment& a, const GrainHits& hits, int m, int 
 // The nearest period of a tone within first .. last: a peak of the
 // continuity nearly as high as the mark's own, and high in itself. Several
 // such peaks: the input repeats within the grain.
-int CCutRules::matchingCut(const Alignment& a, int m, const Overlap& own, bool* repeats) const
+int CCutRules::matchingCut(const Alignment& a, int m, const Overlap& own, Products& p, bool* repeats) const
 {
     const int first = a.first;
     double scores[2 * kMaxAlignReach + 3];
-    continuityScores(a.previous, own.previous, a.length, first, a.last, scores);
+    continuityScores(p, first, a.last, scores);
     const double needed = std::max(kAlignedContinuity, own.continuity() - kAlignMargin);
     const auto qualifies = [&scores, first, needed](int cut) {
         const double score = scores[cut - first + 1];
@@ -276,12 +317,14 @@ int CCutRules::matchingCut(const Alignment& a, int m, const Overlap& own, bool* 
     return std::abs(nearest - m) > kAlignSlack ? nearest : m;
 }
 
-void CCutRules::continuityScores(int previous, double own, int length, int first, int last, double* scores) const
+void CCutRules::continuityScores(Products& p, int first, int last, double* scores) const
 {
+    const int length = p.length;
+    const double own = p.previousEnergy(*this);
     double energy = dot(first - 1 - length, first - 1 - length, length);
     for (int cut = first - 1; cut <= last + 1; ++cut)
     {
-        scores[cut - first + 1] = Overlap{dot(previous, cut - length, length), own, energy}.continuity();
+        scores[cut - first + 1] = Overlap{p.product(*this, cut), own, energy}.continuity();
         energy = std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
     }
 }
@@ -296,12 +339,12 @@ void CCutRules::continuityScores(int previous, double own, int length, int first
 // highest continues it: the nearest keeps the grain nearest its time. Where
 // nothing continues (noise, silence, a new note), or a sharp onset lies
 // about the grain, the cut stays.
-void CCutRules::continueGrain(const GrainCursor& c, const GrainHits& hits, int farthest, Cut* cut) const
+void CCutRules::continueGrain(const GrainCursor& c, const GrainHits& hits, int farthest, Products& p, Cut* cut) const
 {
     const int m = cut->at;
     const int period = cut->period;
-    const int previous = m_held.index(c.cutPosition);
-    const int length = std::min(c.grainLength, m_settings.longestGrain());
+    const int previous = p.previous;
+    const int length = p.length;
     const int reach = alignmentReach(period);
     if (length < kMinAlignLength || previous - kWing < 0 || m - reach - 1 - length - kWing < 0)
         return;
@@ -310,11 +353,10 @@ void CCutRules::continueGrain(const GrainCursor& c, const GrainHits& hits, int f
     cut->consulted = std::max(cut->consulted, std::max(previous + length, farthest + reach + 1 + period) + kWing);
     if (previous + length + kWing > m_held.fill || m + reach + 1 + period + kWing > m_held.fill)
         return;
-    const Continuation own{previous, length, dot(previous, previous, length)};
-    if (!(own.energy > 0.0))
+    if (!(p.previousEnergy(*this) > 0.0))
         return;
     Peak nearest;
-    if (!continuation(c, own, m, reach, &nearest) || holdsOnset(hits, m - reach - length, m + reach + period))
+    if (!continuation(c, p, m, reach, &nearest) || holdsOnset(hits, m - reach - length, m + reach + period))
         return;
     const double exact = nearest.offset + c.cutFraction;
     const int whole = static_cast<int>(std::floor(exact + 0.5));
@@ -327,22 +369,22 @@ void CCutRules::continueGrain(const GrainCursor& c, const GrainHits& hits, int f
 // A grain mostly continues about as far off its cut as the one before did:
 // that is searched first, and all of the reach only when nothing continues
 // there (which also brings a tone that drifted back to its cut).
-bool CCutRules::continuation(const GrainCursor& c, const Continuation& k, int m, int reach, Peak* nearest) const
+bool CCutRules::continuation(const GrainCursor& c, Products& p, int m, int reach, Peak* nearest) const
 {
     if (reach > kCloseReach)
     {
         const int drift = std::clamp(c.continuedOffset, kCloseReach - reach, reach - kCloseReach);
-        if (nearestContinuation(k, m, m + drift, kCloseReach, nearest))
+        if (nearestContinuation(p, m, m + drift, kCloseReach, nearest))
             return true;
     }
-    return nearestContinuation(k, m, m, reach, nearest);
+    return nearestContinuation(p, m, m, reach, nearest);
 }
 
-bool CCutRules::nearestContinuation(const Continuation& k, int m, int centre, int reach, Peak* nearest) const
+bool CCutRules::nearestContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const
 {
     const int first = centre - reach;
     double scores[2 * kMaxAlignReach + 3];
-    continuityScores(k.previous, k.energy, k.length, first, centre + reach, scores);
+    continuityScores(p, first, centre + reach, scores);
     bool found = false;
     double highest = 0.0;
     Peak peaks[2 * kMaxAlignReach + 1];

@@ -96,20 +96,22 @@ private:
     int anchorWindow(const GrainCursor& c, const GrainHits& hits, int m, int period) const;
     static int alignmentReach(int period);
     Alignment alignment(const GrainCursor& c, int m, int period) const;
+    // The grain before's sums over its overlap with the next, for the rules
+    // that weigh how a cut continues it.
+    struct Products;
     // Moves the cut near the read position; returns the farthest input index
     // it may move to.
-    int align(const GrainCursor& c, const GrainHits& hits, int m, Cut* cut) const;
-    int alignedCut(const Alignment& a, const GrainHits& hits, int m, int period, bool* free) const;
+    int align(const GrainCursor& c, const GrainHits& hits, int m, Products& p, Cut* cut) const;
+    int alignedCut(const Alignment& a, const GrainHits& hits, int m, int period, Products& p, bool* free) const;
     // own: the mark's cut against the grain before it.
     struct Overlap;
-    int matchingCut(const Alignment& a, int m, const Overlap& own, bool* repeats) const;
+    int matchingCut(const Alignment& a, int m, const Overlap& own, Products& p, bool* repeats) const;
     // scores[cut - first + 1]: how a grain cut at each of first - 1 .. last + 1
-    // continues the grain before it, cut at input index previous (own the
-    // energy of its overlap of length samples).
-    void continuityScores(int previous, double own, int length, int first, int last, double* scores) const;
+    // continues the grain before it.
+    void continuityScores(Products& p, int first, int last, double* scores) const;
     // Moves the cut (which the rules before may have moved up to input index
     // farthest) to where it continues the grain before it.
-    void continueGrain(const GrainCursor& c, const GrainHits& hits, int farthest, Cut* cut) const;
+    void continueGrain(const GrainCursor& c, const GrainHits& hits, int farthest, Products& p, Cut* cut) const;
     // A peak of the continuity: its lag from a cut and its height.
     struct Peak
     {
@@ -117,17 +119,11 @@ private:
         double height = 0.0;
         static Peak through(double before, double at, double after);
     };
-    // Where the grain before was cut, the overlap's length and that grain's energy over it.
-    struct Continuation
-    {
-        int previous, length;
-        double energy;
-    };
     // The continuity peak nearest to input index m within reach of it.
-    bool continuation(const GrainCursor& c, const Continuation& k, int m, int reach, Peak* nearest) const;
+    bool continuation(const GrainCursor& c, Products& p, int m, int reach, Peak* nearest) const;
     // The continuity peak within reach of input index centre nearest to m
     // among those as high as the highest; false for none.
-    bool nearestContinuation(const Continuation& k, int m, int centre, int reach, Peak* nearest) const;
+    bool nearestContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const;
     bool holdsOnset(const GrainHits& hits, int begin, int end) const;
 
     // Summed over the channels: of the length products from input indices a

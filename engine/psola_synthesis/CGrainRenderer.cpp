@@ -30,8 +30,10 @@ int samplesBelow(float limit)
 
 bool CGrainRenderer::initialise(int channels)
 {
-    if (!m_interpolator.initialise(channels) || !m_fractionalReader.initialise() || !m_fadeTable.allocate(kFadeLength))
+    if (!m_interpolator.initialise(channels) || !m_fractionalReader.initialise() || !m_fadeTable.allocate(kFadeLength) ||
+        !m_fadeWeights.allocate(kMaxGrain))
         return false;
+    m_fadeWeightsLength = -1;
     const double fadeScale = (kPi / 2.0) / (kFadeLength - 1);
     for (int k = 0; k < kFadeLength; ++k)
     {
@@ -198,21 +200,31 @@ void CGrainRenderer::placePlainGrain(const GrainCursor& c, const Grain& g)
 }
 
 // The fade weights lie within 0 .. 1: a quiet channel would get +0.0 only.
-// They are looked up once for every channel, a chunk at a time.
 template <class Fade>
-void CGrainRenderer::forFadeChunks(int length, Fade fade) const
+void CGrainRenderer::forFadeChunks(int length, Fade fade)
 {
-    const float step = fadeStepFor(length);
-    float weights[kFadeChunk];
+    const float* weights = fadeWeights(length);
     for (int first = 0; first < length; first += kFadeChunk)
     {
         const int count = std::min(kFadeChunk, length - first);
-        for (int j = 0; j < count; ++j)
-            weights[j] = fadeWeight(first + j, step);
         for (int ch = 0; ch < m_output.channels(); ++ch)
             if (!m_quiet[ch])
-                fade(ch, first, count, weights);
+                fade(ch, first, count, weights + first);
     }
+}
+
+// A grain's fade-in mostly lasts as long as the fade-out before it: the
+// weights of the last length are kept.
+const float* CGrainRenderer::fadeWeights(int length)
+{
+    if (length != m_fadeWeightsLength)
+    {
+        const float step = fadeStepFor(length);
+        for (int j = 0; j < length; ++j)
+            m_fadeWeights[j] = fadeWeight(j, step);
+        m_fadeWeightsLength = length;
+    }
+    return m_fadeWeights.data();
 }
 
 void CGrainRenderer::placeInterpolatedGrain(const GrainCursor& c, const Grain& g)

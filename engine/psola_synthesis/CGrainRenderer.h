@@ -84,7 +84,9 @@ private:
     // fade(channel, first, count, weights) over the channels that are not
     // quiet, for the weights of a fade-in of length samples, a chunk at a time.
     template <class Fade>
-    void forFadeChunks(int length, Fade fade) const;
+    void forFadeChunks(int length, Fade fade);
+    // The weights of a fade-in of length samples, at most kMaxGrain.
+    const float* fadeWeights(int length);
     float fadeStepFor(int n) const;
 
     const GrainSettings& m_settings;
@@ -95,6 +97,9 @@ private:
     CSincInterpolator m_interpolator;
     CFractionalReader m_fractionalReader;
     CTArray<float> m_fadeTable;
+    // Those of the fade length used last.
+    CTArray<float> m_fadeWeights;
+    int m_fadeWeightsLength = -1;
 };
 
 } // namespace PSOLASynthForLumoraPro

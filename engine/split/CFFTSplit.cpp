@@ -74,7 +74,10 @@ bool CFFTSplit::allocateBuffers()
             !m_highBand[c].allocate(m_frameSize))
             return false;
     }
-    for (CTArray<float>* buffer : {&m_frame, &m_work, &m_envelope, &m_window, &m_passGain})
+    // The frame has room for the two floats an inverse reading it in place needs.
+    if (!m_frame.allocate(m_frameSize + 2))
+        return false;
+    for (CTArray<float>* buffer : {&m_work, &m_envelope, &m_window, &m_passGain})
         if (!buffer->allocate(m_frameSize))
             return false;
     if (!m_warpSource.allocate(m_frameSize / 2))
@@ -215,10 +218,11 @@ void CFFTSplit::processFrame(int channel, const float* input)
     }
 
     clearBelow(m_lastSplitBin);
-    m_fft->inverse(m_frame, m_frame);
+    // The spectrum is not needed again: read in place, it need not be copied.
+    m_fft->inverseConsuming(m_work, m_frame);
     for (int j = 0; j < m_frameSize; ++j)
     {
-        const float value = m_frame[j];
+        const float value = m_work[j];
         m_frame[j] = std::fabs(value) < kHighBandFloor ? 0.0f : value;
     }
     table.vnlfMul(m_frame, m_window, m_frameSize);
