@@ -4,6 +4,7 @@
 #include "foundation/VnlfFunctionTable.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace OnsetThresholds;
 
@@ -38,6 +39,7 @@ void COnsetDetector::reset()
     m_last = Energy{};
     m_hitNext = 0;
     m_hitCount = 0;
+    m_lowestOpenTop = std::numeric_limits<float>::infinity();
 }
 
 // Whole blocks are measured where they lie; a block split between two calls
@@ -167,6 +169,7 @@ void COnsetDetector::judge(Energy energy)
     {
         const bool standsOut = m_riseTop >= kStandsOut * 2.0f * m_levelBefore;
         m_hits[(m_hitNext + m_hitCount) % kMaxHits] = Hit{m_riseAt, m_riseTop, standsOut, -1};
+        m_lowestOpenTop = std::min(m_lowestOpenTop, m_riseTop);
         if (m_hitCount < kMaxHits)
             ++m_hitCount;
         else
@@ -179,11 +182,16 @@ void COnsetDetector::judge(Energy energy)
 // what follows is a sound of its own, a vowel after its consonant.
 void COnsetDetector::markOvertaken(float pair)
 {
+    if (!(pair > kOvertaken * m_lowestOpenTop))
+        return;
+    m_lowestOpenTop = std::numeric_limits<float>::infinity();
     for (int k = 0; k < m_hitCount; ++k)
     {
         Hit& hit = m_hits[(m_hitNext + k) % kMaxHits];
         if (hit.overtaken < 0 && pair > kOvertaken * hit.top)
             hit.overtaken = m_position - m_blockLength;
+        if (hit.overtaken < 0)
+            m_lowestOpenTop = std::min(m_lowestOpenTop, hit.top);
     }
 }
 

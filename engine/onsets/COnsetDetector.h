@@ -3,6 +3,7 @@
 #include "foundation/CTArray.h"
 
 #include <cstdint>
+#include <limits>
 
 // Finds the hits in the engine's input, once per block, for every stage that
 // treats them apart: the band split leaves the part of a frame ahead of a hit
@@ -92,4 +93,7 @@ private:
     Hit m_hits[kMaxHits] = {};
     int m_hitNext = 0;
     int m_hitCount = 0;
+    // At most the lowest top of the hits not yet overtaken: most pairs of
+    // blocks stay below it, and need not be weighed against each hit.
+    float m_lowestOpenTop = std::numeric_limits<float>::infinity();
 };

@@ -139,7 +139,7 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_wholePhase, g},          {&m_leaveOutFade, n / kLeaveOutFadeShare}};
     for (const auto& [buffer, count] : shared)
         complete = buffer->allocate(count) && complete;
-    complete = m_restart.allocate(g) && complete;
+    complete = m_restart.allocate(g) && m_windowSums.allocate(n + 1) && complete;
     complete = m_overlapEnergy.allocate(n, kSlidingSpans) && complete;
     return complete ? kStatusOk : kStatusOutOfMemory;
 }
@@ -194,6 +194,8 @@ void CPhaseVocoderCore::buildWindow(int inputHop)
         m_window[i] = raised;
         m_window[n - 1 - i] = raised;
     }
+    for (int i = 0; i < n; ++i)
+        m_windowSums[i + 1] = m_windowSums[i] + m_window[i];
 }
 
 void CPhaseVocoderCore::buildLeaveOutFade()
@@ -341,16 +343,10 @@ float CPhaseVocoderCore::leftOutGain() const
     const int to = std::clamp(m_guidance.onset.ignoreTo, from, m_fftSize);
     const int length = m_fftSize / kLeaveOutFadeShare;
     const int fadeFrom = std::max(0, from - length);
-    double whole = 0.0;
-    double analysed = 0.0;
-    for (int i = 0; i < m_fftSize; ++i)
-    {
-        whole += m_window[i];
-        if (i < fadeFrom || i >= to)
-            analysed += m_window[i];
-        else if (i < from)
-            analysed += static_cast<double>(m_window[i]) * m_leaveOutFade[i - (from - length)];
-    }
+    const double whole = m_windowSums[m_fftSize];
+    double analysed = m_windowSums[fadeFrom] + (whole - m_windowSums[to]);
+    for (int i = fadeFrom; i < from; ++i)
+        analysed += static_cast<double>(m_window[i]) * m_leaveOutFade[i - (from - length)];
     return analysed > 0.0 ? static_cast<float>(whole / analysed) : 1.0f;
 }
 

@@ -176,6 +176,8 @@ private:
     CTArray<float> m_window;
     // From 1 down towards 0 over the samples ahead of a part left out of the analysis.
     CTArray<float> m_leaveOutFade;
+    // m_windowSums[i]: the window's sum over its first i samples.
+    CTArray<double> m_windowSums;
     CTArray<float> m_work;
     // The reference's whole frame, transformed besides the part analysed when
     // an onset is left out of it, and its phases.
