@@ -443,7 +443,8 @@ void CPhaseVocoderCore::pickPeaksAndGuide()
 {
     CPhaseVocoderPeaks picker(m_regionPeak, m_peaks, m_peakScratch, m_fftLength);
     const int byFrequency = picker.pick(m_magnitude, m_advance, m_inputHop, m_maxBin);
-    m_guide.guide(m_guidance, m_window, m_channel[0].analysisFrame.data(), m_fftSize, m_inputHop, m_ratio, byFrequency);
+    m_guide.guide(m_guidance, m_window, m_channel[0].analysisFrame.data(), m_fftSize, m_inputHop, m_ratio,
+                  byFrequency);
     m_peakCount = m_guidance.peaksByMagnitude ? picker.pickByMagnitude(m_magnitude, m_maxBin) : byFrequency;
     ++m_frameCount;
 }
@@ -691,8 +692,7 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     block.advance(m_outputHop);
     overlap = block.data();
     fn.vnlfSetZero(overlap + n - m_outputHop, m_outputHop);
-    m_channel[c].quiet =
-        isPositiveZero(m_channel[c].analysisFrame.data(), n) && isPositiveZero(overlap, n - m_outputHop);
+    m_channel[c].quiet = isPositiveZero(m_channel[c].analysisFrame.data(), n) && isPositiveZero(overlap, n - m_outputHop);
 }
 
 VnlStatus CPhaseVocoderCore::reset()
