@@ -54,6 +54,7 @@ struct CCutRules::Overlap
 struct CCutRules::Products
 {
     static constexpr int kSlots = 256;
+    const CCutRules& rules;
     const int previous;
     const int length;
     bool energyKnown = false;
@@ -62,9 +63,12 @@ struct CCutRules::Products
     int cut[kSlots];
     double value[kSlots];
 
-    Products(int previousCut, int overlap) : previous(previousCut), length(overlap) { std::fill_n(cut, kSlots, INT_MIN); }
+    Products(const CCutRules& owner, int previousCut, int overlap) : rules(owner), previous(previousCut), length(overlap)
+    {
+        std::fill_n(cut, kSlots, INT_MIN);
+    }
 
-    double previousEnergy(const CCutRules& rules)
+    double previousEnergy()
     {
         if (!energyKnown)
         {
@@ -74,7 +78,7 @@ struct CCutRules::Products
         return energy;
     }
 
-    double product(const CCutRules& rules, int at)
+    double product(int at)
     {
         const int slot = at & (kSlots - 1);
         if (cut[slot] != at)
@@ -124,7 +128,7 @@ CCutRules::Cut CCutRules::choose(const GrainCursor& c, int index, int m, int per
         cut.fraction = anchor.fraction;
         return cut;
     }
-    Products products(m_held.index(c.cutPosition), std::min(c.grainLength, m_settings.longestGrain()));
+    Products products(*this, m_held.index(c.cutPosition), std::min(c.grainLength, m_settings.longestGrain()));
     const int farthest = m_settings.policy.cut == CutRule::AnchorAndAlign ? align(c, hits, m, products, &cut) : m;
     if (!c.inTransient)
         continueGrain(c, hits, farthest, products, &cut);
@@ -278,7 +282,7 @@ int CCutRules::alignedCut(const Alignment& a, const GrainHits& hits, int m, int 
     if (std::abs(a.target - m) <= kAlignSlack || a.length < kMinAlignLength || a.previous < 0 ||
         a.previous + a.length > m_held.fill || a.first - 1 - a.length < 0 || a.last + 1 + period > m_held.fill)
         return m;
-    const Overlap own{p.product(*this, m), p.previousEnergy(*this), dot(m - a.length, m - a.length, a.length)};
+    const Overlap own{p.product(m), p.previousEnergy(), dot(m - a.length, m - a.length, a.length)};
     // After a grain too faint to continue, the cut has nothing to match.
     const bool faint = own.previous < kFaintShare * (own.next + dot(m, m, period));
     bool repeats = faint;
@@ -320,11 +324,11 @@ int CCutRules::matchingCut(const Alignment& a, int m, const Overlap& own, Produc
 void CCutRules::continuityScores(Products& p, int first, int last, double* scores) const
 {
     const int length = p.length;
-    const double own = p.previousEnergy(*this);
+    const double own = p.previousEnergy();
     double energy = dot(first - 1 - length, first - 1 - length, length);
     for (int cut = first - 1; cut <= last + 1; ++cut)
     {
-        scores[cut - first + 1] = Overlap{p.product(*this, cut), own, energy}.continuity();
+        scores[cut - first + 1] = Overlap{p.product(cut), own, energy}.continuity();
         energy = std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
     }
 }
@@ -353,7 +357,7 @@ void CCutRules::continueGrain(const GrainCursor& c, const GrainHits& hits, int f
     cut->consulted = std::max(cut->consulted, std::max(previous + length, farthest + reach + 1 + period) + kWing);
     if (previous + length + kWing > m_held.fill || m + reach + 1 + period + kWing > m_held.fill)
         return;
-    if (!(p.previousEnergy(*this) > 0.0))
+    if (!(p.previousEnergy() > 0.0))
         return;
     Peak nearest;
     if (!continuation(c, p, m, reach, &nearest) || holdsOnset(hits, m - reach - length, m + reach + period))

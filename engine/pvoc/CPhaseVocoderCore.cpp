@@ -60,7 +60,6 @@ constexpr int kSlidingSpans = 4;
 // leaves out (512 samples, 11.6 ms at 44.1 kHz): shorter fades spread a held
 // tone over more bins.
 constexpr int kLeaveOutFadeShare = 8;
-constexpr double kPiDouble = 3.14159265358979323846;
 
 void copyFloats(float* dst, const float* src, int count)
 {
@@ -202,7 +201,7 @@ void CPhaseVocoderCore::buildLeaveOutFade()
 {
     const int length = m_fftSize / kLeaveOutFadeShare;
     for (int i = 0; i < length; ++i)
-        m_leaveOutFade[i] = static_cast<float>(0.5 + 0.5 * std::cos(kPiDouble * i / length));
+        m_leaveOutFade[i] = static_cast<float>(0.5 + 0.5 * std::cos(M_PI * i / length));
 }
 
 void CPhaseVocoderCore::buildExpectedAdvance()
