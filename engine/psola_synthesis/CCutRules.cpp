@@ -378,10 +378,57 @@ bool CCutRules::continuation(const GrainCursor& c, Products& p, int m, int reach
     if (reach > kCloseReach)
     {
         const int drift = std::clamp(c.continuedOffset, kCloseReach - reach, reach - kCloseReach);
-        if (nearestContinuation(p, m, m + drift, kCloseReach, nearest))
+        if (climbContinuation(p, m, m + drift, kCloseReach, nearest))
             return true;
     }
     return nearestContinuation(p, m, m, reach, nearest);
+}
+
+// So close to the drift a tone's continuity has one peak: climbing to it
+// from the drift scores three or four cuts where a search scores them all.
+bool CCutRules::climbContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const
+{
+    const int length = p.length;
+    const double own = p.previousEnergy();
+    const auto score = [&p, own](int cut, double energy) { return Overlap{p.product(cut), own, energy}.continuity(); };
+    // The next grain's energy over the overlap, at the lowest and the highest cut scored.
+    int low = centre - 1;
+    int high = centre + 1;
+    double lowEnergy = dot(low - length, low - length, length);
+    const double centreEnergy = std::max(0.0, lowEnergy + squareSum(low) - squareSum(low - length));
+    double highEnergy = std::max(0.0, centreEnergy + squareSum(centre) - squareSum(centre - length));
+    double before = score(low, lowEnergy);
+    double at = score(centre, centreEnergy);
+    double after = score(high, highEnergy);
+    int cut = centre;
+    while (!(at > before && at >= after))
+    {
+        cut += after > at ? 1 : -1;
+        if (std::abs(cut - centre) > reach)
+            return false;
+        if (cut == high)
+        {
+            highEnergy = std::max(0.0, highEnergy + squareSum(high) - squareSum(high - length));
+            ++high;
+            before = at;
+            at = after;
+            after = score(high, highEnergy);
+        }
+        else
+        {
+            --low;
+            lowEnergy = std::max(0.0, lowEnergy - squareSum(low) + squareSum(low - length));
+            after = at;
+            at = before;
+            before = score(low, lowEnergy);
+        }
+    }
+    Peak peak = Peak::through(before, at, after);
+    peak.offset += cut - m;
+    if (!(peak.height >= kAlignedContinuity))
+        return false;
+    *nearest = peak;
+    return true;
 }
 
 bool CCutRules::nearestContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const

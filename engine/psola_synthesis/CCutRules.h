@@ -121,6 +121,9 @@ private:
     };
     // The continuity peak nearest to input index m within reach of it.
     bool continuation(const GrainCursor& c, Products& p, int m, int reach, Peak* nearest) const;
+    // The continuity peak reached climbing from input index centre, within
+    // reach of it; false for none.
+    bool climbContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const;
     // The continuity peak within reach of input index centre nearest to m
     // among those as high as the highest; false for none.
     bool nearestContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const;
