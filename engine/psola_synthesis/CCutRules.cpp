@@ -329,7 +329,7 @@ void CCutRules::continuityScores(Products& p, int first, int last, double* score
     for (int cut = first - 1; cut <= last + 1; ++cut)
     {
         scores[cut - first + 1] = Overlap{p.product(cut), own, energy}.continuity();
-        energy = std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
+        energy = energyAfter(energy, cut, length);
     }
 }
 
@@ -395,8 +395,8 @@ bool CCutRules::climbContinuation(Products& p, int m, int centre, int reach, Pea
     int low = centre - 1;
     int high = centre + 1;
     double lowEnergy = dot(low - length, low - length, length);
-    const double centreEnergy = std::max(0.0, lowEnergy + squareSum(low) - squareSum(low - length));
-    double highEnergy = std::max(0.0, centreEnergy + squareSum(centre) - squareSum(centre - length));
+    const double centreEnergy = energyAfter(lowEnergy, low, length);
+    double highEnergy = energyAfter(centreEnergy, centre, length);
     double before = score(low, lowEnergy);
     double at = score(centre, centreEnergy);
     double after = score(high, highEnergy);
@@ -408,7 +408,7 @@ bool CCutRules::climbContinuation(Products& p, int m, int centre, int reach, Pea
             return false;
         if (cut == high)
         {
-            highEnergy = std::max(0.0, highEnergy + squareSum(high) - squareSum(high - length));
+            highEnergy = energyAfter(highEnergy, high, length);
             ++high;
             before = at;
             at = after;
@@ -504,6 +504,13 @@ double CCutRules::dot(int a, int b, int length) const
         sum += value;
     }
     return sum;
+}
+
+// The next grain's energy over the length samples before cut + 1, from
+// that before cut.
+double CCutRules::energyAfter(double energy, int cut, int length) const
+{
+    return std::max(0.0, energy + squareSum(cut) - squareSum(cut - length));
 }
 
 double CCutRules::squareSum(int n) const

@@ -133,6 +133,7 @@ private:
     // and b, and of the squares of input index n.
     double dot(int a, int b, int length) const;
     double squareSum(int n) const;
+    double energyAfter(double energy, int cut, int length) const;
     // Summed over the channels, of input index n and the largest within begin .. end.
     float inputLevel(int n) const;
     float peakLevel(int begin, int end) const;
