@@ -135,7 +135,7 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_rotation, g},            {&m_rotationCos, g},                 {&m_rotationSin, g},
         {&m_expectedAdvance, g},     {&m_referenceSynthesisPhase, g},     {&m_window, n},
         {&m_outputGain, n},          {&m_work, m_fftLength},              {&m_wholeSpectrum, m_fftLength + 2},
-        {&m_wholePhase, g},          {&m_leaveOutFade, n / kLeaveOutFadeShare}};
+        {&m_wholePhase, g},          {&m_leaveOutFade, n / kLeaveOutFadeShare}, {&m_synthesisWindow, n}};
     for (const auto& [buffer, count] : shared)
         complete = buffer->allocate(count) && complete;
     complete = m_restart.allocate(g) && m_windowSums.allocate(n + 1) && complete;
@@ -193,6 +193,10 @@ void CPhaseVocoderCore::buildWindow(int inputHop)
         m_window[i] = raised;
         m_window[n - 1 - i] = raised;
     }
+    // Halving is exact: the inverse output rounds as if halved on its own, and
+    // only the part the window covers is touched.
+    for (int i = 0; i < n; ++i)
+        m_synthesisWindow[i] = 0.5f * m_window[i];
     for (int i = 0; i < n; ++i)
         m_windowSums[i + 1] = m_windowSums[i] + m_window[i];
 }
@@ -680,9 +684,8 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     float* overlap = block.data();
     float* tail = m_work + m_fftLength - half;
     m_fft->inverse(m_work, m_channel[c].synthSpectrum);
-    fn.vnlfMulScalar(m_work, 0.5f, m_fftLength);
-    fn.vnlfMul(tail, m_window, half);
-    fn.vnlfMul(m_work, m_window + half, half);
+    fn.vnlfMul(tail, m_synthesisWindow, half);
+    fn.vnlfMul(m_work, m_synthesisWindow + half, half);
     zeroFrameSpan(m_guidance.onset.cutFrom, m_guidance.onset.cutTo);
     fn.vnlfAdd(overlap, tail, half);
     fn.vnlfAdd(overlap + half, m_work, half);
