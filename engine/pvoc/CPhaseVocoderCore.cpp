@@ -254,8 +254,10 @@ void CPhaseVocoderCore::advanceOverlapEnergy()
     const int to = std::clamp(m_guidance.onset.cutTo, from, n);
     fn.vnlfMulAdd(energy, m_window, m_window, from);
     fn.vnlfMulAdd(energy + to, m_window + to, m_window + to, n - to);
+    // Where no energy arrived the divisor is 1: as a sum rather than a choice
+    // the loop has no branch and vectorises.
     for (int i = 0; i < m_outputHop; ++i)
-        m_outputGain[i] = energy[i] == 0.0f ? 1.0f : 1.0f / energy[i];
+        m_outputGain[i] = 1.0f / (energy[i] + static_cast<float>(energy[i] == 0.0f));
     m_overlapEnergy.advance(m_outputHop);
     fn.vnlfSetZero(m_overlapEnergy.data() + n - m_outputHop, m_outputHop);
 }
