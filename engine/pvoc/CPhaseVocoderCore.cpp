@@ -135,7 +135,8 @@ VnlStatus CPhaseVocoderCore::allocateBuffers()
         {&m_rotation, g},            {&m_rotationCos, g},                 {&m_rotationSin, g},
         {&m_expectedAdvance, g},     {&m_referenceSynthesisPhase, g},     {&m_window, n},
         {&m_outputGain, n},          {&m_work, m_fftLength},              {&m_wholeSpectrum, m_fftLength + 2},
-        {&m_wholePhase, g},          {&m_leaveOutFade, n / kLeaveOutFadeShare}};
+        {&m_wholePhase, g},          {&m_leaveOutFade, n / kLeaveOutFadeShare}, {&m_analysisWindow, n},
+        {&m_synthesisWindow, n}};
     for (const auto& [buffer, count] : shared)
         complete = buffer->allocate(count) && complete;
     complete = m_restart.allocate(g) && m_windowSums.allocate(n + 1) && complete;
@@ -193,6 +194,14 @@ void CPhaseVocoderCore::buildWindow(int inputHop)
         m_window[i] = raised;
         m_window[n - 1 - i] = raised;
     }
+    // Both scales are powers of two: the transforms' outputs round as if scaled
+    // on their own, and only the samples the window covers are touched.
+    const float analysisScale = 1.0f / static_cast<float>(m_halfLength);
+    for (int i = 0; i < n; ++i)
+    {
+        m_analysisWindow[i] = analysisScale * m_window[i];
+        m_synthesisWindow[i] = 0.5f * m_window[i];
+    }
     for (int i = 0; i < n; ++i)
         m_windowSums[i + 1] = m_windowSums[i] + m_window[i];
 }
@@ -245,8 +254,10 @@ void CPhaseVocoderCore::advanceOverlapEnergy()
     const int to = std::clamp(m_guidance.onset.cutTo, from, n);
     fn.vnlfMulAdd(energy, m_window, m_window, from);
     fn.vnlfMulAdd(energy + to, m_window + to, m_window + to, n - to);
+    // Where no energy arrived the divisor is 1: as a sum rather than a choice
+    // the loop has no branch and vectorises.
     for (int i = 0; i < m_outputHop; ++i)
-        m_outputGain[i] = energy[i] == 0.0f ? 1.0f : 1.0f / energy[i];
+        m_outputGain[i] = 1.0f / (energy[i] + static_cast<float>(energy[i] == 0.0f));
     m_overlapEnergy.advance(m_outputHop);
     fn.vnlfSetZero(m_overlapEnergy.data() + n - m_outputHop, m_outputHop);
 }
@@ -318,7 +329,8 @@ void CPhaseVocoderCore::transform(int c, float gain)
     windowFrame(c);
     leaveOut();
     m_fft->forwardIntoPadded(m_channel[c].spectrum, m_work);
-    fn.vnlfMulScalar(m_channel[c].spectrum, gain / static_cast<float>(m_halfLength), m_fftLength);
+    if (gain != 1.0f)
+        fn.vnlfMulScalar(m_channel[c].spectrum, gain, m_fftLength);
 }
 
 // Cut off with a step, the frame would spread a held tone's partials over
@@ -368,9 +380,9 @@ void CPhaseVocoderCore::windowFrame(int c)
     if (m_fftLength > n)
         fn.vnlfSetZero(m_work + half, m_fftLength - n);
     copyFloats(m_work, frame + half, half);
-    fn.vnlfMul(m_work, m_window + half, half);
+    fn.vnlfMul(m_work, m_analysisWindow + half, half);
     copyFloats(tail, frame, half);
-    fn.vnlfMul(tail, m_window, half);
+    fn.vnlfMul(tail, m_analysisWindow, half);
 }
 
 // Window samples [from, to) of the frame in the work buffer, whose samples
@@ -680,9 +692,8 @@ void CPhaseVocoderCore::synthesise(int c, float* output)
     float* overlap = block.data();
     float* tail = m_work + m_fftLength - half;
     m_fft->inverse(m_work, m_channel[c].synthSpectrum);
-    fn.vnlfMulScalar(m_work, 0.5f, m_fftLength);
-    fn.vnlfMul(tail, m_window, half);
-    fn.vnlfMul(m_work, m_window + half, half);
+    fn.vnlfMul(tail, m_synthesisWindow, half);
+    fn.vnlfMul(m_work, m_synthesisWindow + half, half);
     zeroFrameSpan(m_guidance.onset.cutFrom, m_guidance.onset.cutTo);
     fn.vnlfAdd(overlap, tail, half);
     fn.vnlfAdd(overlap + half, m_work, half);

@@ -174,6 +174,10 @@ private:
     CTArray<float> m_outputGain;
     CTArray<float> m_expectedAdvance;
     CTArray<float> m_window;
+    // m_window times the 1/G the analysis spectrum takes, and times the 1/2
+    // the inverse transform's output takes.
+    CTArray<float> m_analysisWindow;
+    CTArray<float> m_synthesisWindow;
     // From 1 down towards 0 over the samples ahead of a part left out of the analysis.
     CTArray<float> m_leaveOutFade;
     // m_windowSums[i]: the window's sum over its first i samples.
