@@ -371,22 +371,25 @@ void CCutRules::continueGrain(const GrainCursor& c, const GrainHits& hits, int f
 }
 
 // A grain mostly continues about as far off its cut as the one before did:
-// that is searched first, and all of the reach only when nothing continues
-// there (which also brings a tone that drifted back to its cut).
+// it climbs to the continuity peak from there first. A peak there too low to
+// continue it is noise or a new sound, and the cut stays; only a climb that
+// still rises at the edge of the close reach (a tone that drifted, or came
+// back to its cut) searches all of the reach.
 bool CCutRules::continuation(const GrainCursor& c, Products& p, int m, int reach, Peak* nearest) const
 {
     if (reach > kCloseReach)
     {
         const int drift = std::clamp(c.continuedOffset, kCloseReach - reach, reach - kCloseReach);
-        if (climbContinuation(p, m, m + drift, kCloseReach, nearest))
-            return true;
+        const Climb climb = climbContinuation(p, m, m + drift, kCloseReach, nearest);
+        if (climb != Climb::Beyond)
+            return climb == Climb::Peak;
     }
     return nearestContinuation(p, m, m, reach, nearest);
 }
 
 // So close to the drift a tone's continuity has one peak: climbing to it
 // from the drift scores three or four cuts where a search scores them all.
-bool CCutRules::climbContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const
+CCutRules::Climb CCutRules::climbContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const
 {
     const int length = p.length;
     const double own = p.previousEnergy();
@@ -405,7 +408,7 @@ bool CCutRules::climbContinuation(Products& p, int m, int centre, int reach, Pea
     {
         cut += after > at ? 1 : -1;
         if (std::abs(cut - centre) > reach)
-            return false;
+            return Climb::Beyond;
         if (cut == high)
         {
             highEnergy = energyAfter(highEnergy, high, length);
@@ -426,9 +429,9 @@ bool CCutRules::climbContinuation(Products& p, int m, int centre, int reach, Pea
     Peak peak = Peak::through(before, at, after);
     peak.offset += cut - m;
     if (!(peak.height >= kAlignedContinuity))
-        return false;
+        return Climb::Low;
     *nearest = peak;
-    return true;
+    return Climb::Peak;
 }
 
 bool CCutRules::nearestContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const

@@ -121,9 +121,16 @@ private:
     };
     // The continuity peak nearest to input index m within reach of it.
     bool continuation(const GrainCursor& c, Products& p, int m, int reach, Peak* nearest) const;
-    // The continuity peak reached climbing from input index centre, within
-    // reach of it; false for none.
-    bool climbContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const;
+    // Where a climb to the continuity peak from input index centre ends: on
+    // a peak that continues the grain (then in nearest), on one too low to,
+    // or beyond reach of centre.
+    enum class Climb
+    {
+        Peak,
+        Low,
+        Beyond
+    };
+    Climb climbContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const;
     // The continuity peak within reach of input index centre nearest to m
     // among those as high as the highest; false for none.
     bool nearestContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const;
