@@ -265,6 +265,7 @@ void CPhaseVocoderCore::advanceOverlapEnergy()
 void CPhaseVocoderCore::processFrame(const float* const* input, float* const* output)
 {
     m_guidance = m_guide.begin(m_inputHop, m_ratio);
+    completeReferencePhases();
     analyseChannels(input);
     leadWithReference();
     for (int c = 1; c < m_channels; ++c)
@@ -320,7 +321,7 @@ void CPhaseVocoderCore::transformWholeReference()
 {
     windowFrame(0);
     m_fft->forwardIntoPadded(m_wholeSpectrum, m_work);
-    vnlfFunctionTable.vnlfPhase(m_wholePhase, m_wholeSpectrum, m_halfLength);
+    vnlfFunctionTable.vnlfPhase(m_wholePhase, m_wholeSpectrum, phasedBins());
 }
 
 void CPhaseVocoderCore::transform(int c, float gain)
@@ -415,7 +416,26 @@ void CPhaseVocoderCore::leadWithReference()
     keepSynthesisPhases();
     if (!m_referenceAnalysedOnly)
         rotateSpectrum(0);
-    copyFloats(m_referencePhase, m_guidance.onset.leavesOut() ? m_wholePhase.data() : m_phase.data(), m_halfLength);
+    keepReferencePhases();
+}
+
+void CPhaseVocoderCore::keepReferencePhases()
+{
+    const bool whole = m_guidance.onset.leavesOut();
+    m_phasedBins = phasedBins();
+    copyFloats(m_referencePhase, whole ? m_wholePhase.data() : m_phase.data(), m_phasedBins);
+    m_phaseSource = whole ? m_wholeSpectrum.data() : m_channel[0].spectrum.data();
+}
+
+// A raised band limit takes the last frame's phases above the old limit from
+// its spectrum, which no transform of this frame has overwritten yet.
+void CPhaseVocoderCore::completeReferencePhases()
+{
+    if (m_maxBin <= m_phasedBins)
+        return;
+    vnlfFunctionTable.vnlfPhase(m_wholePhase, m_phaseSource, m_maxBin);
+    copyFloats(m_referencePhase + m_phasedBins, m_wholePhase + m_phasedBins, m_maxBin - m_phasedBins);
+    m_phasedBins = m_maxBin;
 }
 
 void CPhaseVocoderCore::measureReferencePhases()
@@ -425,8 +445,7 @@ void CPhaseVocoderCore::measureReferencePhases()
     std::swap(m_olderMagnitude, m_previousMagnitude);
     std::swap(m_previousMagnitude, m_magnitude);
     fn.vnlfMagnitude(m_magnitude, m_channel[0].spectrum, m_halfLength);
-    // Only the reference keeps the phases above the band for its next frame.
-    fn.vnlfPhase(m_phase, m_channel[0].spectrum, m_halfLength);
+    fn.vnlfPhase(m_phase, m_channel[0].spectrum, phasedBins());
     measureEdges(0);
     // Deviation from each bin's centre frequency, wrapped, then added back.
     copyFloats(m_advance, m_phase, m_maxBin);
@@ -731,6 +750,8 @@ VnlStatus CPhaseVocoderCore::reset()
          {&m_referencePhase, &m_referenceSynthesisPhase, &m_rotation, &m_rotationCos, &m_rotationSin, &m_advance})
         fn.vnlfSetZero(*buffer, g);
     std::fill_n(m_restart.data(), g, FrameGuidance::Restart::none);
+    m_phasedBins = g;
+    m_phaseSource = m_channel[0].spectrum;
     fn.vnlfSetZero(m_work, m_fftLength);
     primeOverlapEnergy();
     return kStatusOk;

@@ -6,6 +6,8 @@
 #include "foundation/CTArray.h"
 #include "foundation/VnlStatus.h"
 
+#include <algorithm>
+
 class CvnlfFFT_If;
 
 // The spectral engine of the multichannel phase vocoder. Per analysis hop it
@@ -112,6 +114,10 @@ private:
     void zeroFrameSpan(int from, int to);
     void leadWithReference();
     void measureReferencePhases();
+    void keepReferencePhases();
+    void completeReferencePhases();
+    // Phases are taken below the band limit only, and bin 0 always.
+    int phasedBins() const { return std::max(m_maxBin, 1); }
     void measureEdges(int c);
     void pickPeaksAndGuide();
     void decideRestarts();
@@ -161,6 +167,10 @@ private:
     // its next frame measures and propagates from them, the other channels
     // of the same hop lock to them.
     CTArray<float> m_referencePhase;
+    // m_referencePhase holds the last frame's phases below this bin; the
+    // spectrum they were taken from holds the rest.
+    int m_phasedBins = 0;
+    const float* m_phaseSource = nullptr;
     CTArray<float> m_advance;
     CTArray<float> m_rotation;
     CTArray<float> m_rotationCos;

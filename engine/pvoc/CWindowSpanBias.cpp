@@ -5,29 +5,42 @@
 
 namespace
 {
-// Few enough sums to stay in registers over the whole span.
-constexpr int kGroupTerms = 12;
+constexpr int kSeriesTerms = 24;
+// Samples whose walks up through the powers run side by side.
+constexpr int kChunk = 8;
+using Sums = std::array<double, kSeriesTerms>;
 
-// Terms From .. From + kGroupTerms - 1 of every sample of the span. A later
-// group multiplies its way up through the earlier terms again, so that each
-// term rounds as it does in a single pass over all of them.
-template <int From>
-void addMomentGroup(double* moments, const float* window, const float* signal, int first, int end, double halfLength)
+// Term p of a sample is its magnitude-weighted window times u^p, each power
+// rounded on from the one below. One sample's walk is a chain of dependent
+// products; a chunk's samples walk side by side, and the sums then take the
+// terms in sample order, so that every sum rounds as in one pass.
+template <int Count>
+void addChunk(Sums& sums, const float* window, const float* signal, int first, double halfLength)
 {
-    std::array<double, kGroupTerms> sums{};
-    for (int n = first; n < end; ++n)
+    double term[Count];
+    double u[Count];
+    for (int j = 0; j < Count; ++j)
     {
-        const double u = (static_cast<double>(n) - halfLength) / halfLength;
-        double term = static_cast<double>(window[n]) * std::fabs(static_cast<double>(signal[n]));
-        for (int p = 0; p < From; ++p)
-            term *= u;
-        for (double& sum : sums)
+        const int n = first + j;
+        u[j] = (static_cast<double>(n) - halfLength) / halfLength;
+        term[j] = static_cast<double>(window[n]) * std::fabs(static_cast<double>(signal[n]));
+    }
+    double terms[kSeriesTerms][Count];
+    for (int p = 0; p < kSeriesTerms; ++p)
+    {
+        for (int j = 0; j < Count; ++j)
         {
-            sum += term;
-            term *= u;
+            terms[p][j] = term[j];
+            term[j] *= u[j];
         }
     }
-    std::copy(sums.begin(), sums.end(), moments + From);
+    for (int p = 0; p < kSeriesTerms; ++p)
+    {
+        double sum = sums[static_cast<std::size_t>(p)];
+        for (const double t : terms[p])
+            sum += t;
+        sums[static_cast<std::size_t>(p)] = sum;
+    }
 }
 } // namespace
 
@@ -41,9 +54,14 @@ void CWindowSpanBias::measure(const float* window, const float* signal, int leng
     if (!m_truncated)
         return;
     m_halfLength = 0.5 * static_cast<double>(length);
-    static_assert(kTerms == 2 * kGroupTerms, "two groups of sums");
-    addMomentGroup<0>(m_moments.data(), window, signal, first, end, m_halfLength);
-    addMomentGroup<kGroupTerms>(m_moments.data(), window, signal, first, end, m_halfLength);
+    static_assert(kTerms == kSeriesTerms, "one sum per term");
+    Sums sums{};
+    int n = first;
+    for (; n + kChunk <= end; n += kChunk)
+        addChunk<kChunk>(sums, window, signal, n, m_halfLength);
+    for (; n < end; ++n)
+        addChunk<1>(sums, window, signal, n, m_halfLength);
+    m_moments = sums;
 }
 
 double CWindowSpanBias::phase(double offset) const

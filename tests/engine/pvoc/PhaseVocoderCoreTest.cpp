@@ -151,6 +151,29 @@ TEST(PhaseVocoderCore, BinsFromTheBandLimitUpAreSilent)
     EXPECT_EQ(core->peaks()[core->peakCount() - 1], 185);
 }
 
+// Frames under a band limit keep no phases above it; once the limit is
+// raised, the first frame still measures a steady tone there against the
+// frame before it and propagates the tone at its stretched advance.
+TEST(PhaseVocoderCore, ARaisedBandLimitMeasuresAToneAgainstTheFrameBefore)
+{
+    const int outputHop = 768;
+    const double cycles = 250.3 / kFft;
+    CorePtr core = makeCore(1, outputHop);
+    ASSERT_EQ(core->setHops(kFft, outputHop, kHop, outputHop, 1.5f), kStatusOk);
+    core->setMaxBin(186);
+    CoreDriver driver(*core, {SineFit::tone(kFft * 4, cycles)}, outputHop);
+    for (int frame = 0; frame < 10; ++frame)
+        driver.hop();
+    core->setMaxBin(300);
+    driver.hop();
+    const int* peak = std::find(core->peaks(), core->peaks() + core->peakCount(), 250);
+    ASSERT_NE(peak, core->peaks() + core->peakCount());
+    const float* a = core->analysisSpectrum(0) + 2 * 250;
+    const double propagated = core->rotation()[250] + std::atan2(a[1], a[0]);
+    const double stretchedAdvance = 1.5 * 2.0 * M_PI * cycles * kHop;
+    EXPECT_NEAR(std::remainder(propagated - stretchedAdvance, 2.0 * M_PI), 0.0, 1e-3);
+}
+
 // A band limited to DC, or to DC and one bin, has a single peak without
 // neighbours; a note that fills the window out of silence is still
 // resynthesised from what the band holds, and only that.
