@@ -88,6 +88,13 @@ struct CCutRules::Products
         }
         return value[slot];
     }
+
+    // How the next grain cut at input index at, with that energy over the
+    // overlap, continues the grain before.
+    double continuity(int at, double nextEnergy)
+    {
+        return Overlap{product(at), previousEnergy(), nextEnergy}.continuity();
+    }
 };
 
 void CCutRules::setOnsets(const COnsetDetector* detector, int lead)
@@ -324,11 +331,10 @@ int CCutRules::matchingCut(const Alignment& a, int m, const Overlap& own, Produc
 void CCutRules::continuityScores(Products& p, int first, int last, double* scores) const
 {
     const int length = p.length;
-    const double own = p.previousEnergy();
     double energy = dot(first - 1 - length, first - 1 - length, length);
     for (int cut = first - 1; cut <= last + 1; ++cut)
     {
-        scores[cut - first + 1] = Overlap{p.product(cut), own, energy}.continuity();
+        scores[cut - first + 1] = p.continuity(cut, energy);
         energy = energyAfter(energy, cut, length);
     }
 }
@@ -392,17 +398,15 @@ bool CCutRules::continuation(const GrainCursor& c, Products& p, int m, int reach
 CCutRules::Climb CCutRules::climbContinuation(Products& p, int m, int centre, int reach, Peak* nearest) const
 {
     const int length = p.length;
-    const double own = p.previousEnergy();
-    const auto score = [&p, own](int cut, double energy) { return Overlap{p.product(cut), own, energy}.continuity(); };
     // The next grain's energy over the overlap, at the lowest and the highest cut scored.
     int low = centre - 1;
     int high = centre + 1;
     double lowEnergy = dot(low - length, low - length, length);
     const double centreEnergy = energyAfter(lowEnergy, low, length);
     double highEnergy = energyAfter(centreEnergy, centre, length);
-    double before = score(low, lowEnergy);
-    double at = score(centre, centreEnergy);
-    double after = score(high, highEnergy);
+    double before = p.continuity(low, lowEnergy);
+    double at = p.continuity(centre, centreEnergy);
+    double after = p.continuity(high, highEnergy);
     int cut = centre;
     while (!(at > before && at >= after))
     {
@@ -415,7 +419,7 @@ CCutRules::Climb CCutRules::climbContinuation(Products& p, int m, int centre, in
             ++high;
             before = at;
             at = after;
-            after = score(high, highEnergy);
+            after = p.continuity(high, highEnergy);
         }
         else
         {
@@ -423,7 +427,7 @@ CCutRules::Climb CCutRules::climbContinuation(Products& p, int m, int centre, in
             lowEnergy = std::max(0.0, lowEnergy - squareSum(low) + squareSum(low - length));
             after = at;
             at = before;
-            before = score(low, lowEnergy);
+            before = p.continuity(low, lowEnergy);
         }
     }
     Peak peak = Peak::through(before, at, after);

@@ -5,17 +5,15 @@
 
 namespace
 {
-constexpr int kSeriesTerms = 24;
 // Samples whose walks up through the powers run side by side.
 constexpr int kChunk = 8;
-using Sums = std::array<double, kSeriesTerms>;
 
 // Term p of a sample is its magnitude-weighted window times u^p, each power
 // rounded on from the one below. One sample's walk is a chain of dependent
 // products; a chunk's samples walk side by side, and the sums then take the
 // terms in sample order, so that every sum rounds as in one pass.
-template <int Count>
-void addChunk(Sums& sums, const float* window, const float* signal, int first, double halfLength)
+template <int Count, std::size_t Terms>
+void addChunk(std::array<double, Terms>& sums, const float* window, const float* signal, int first, double halfLength)
 {
     double term[Count];
     double u[Count];
@@ -25,8 +23,8 @@ void addChunk(Sums& sums, const float* window, const float* signal, int first, d
         u[j] = (static_cast<double>(n) - halfLength) / halfLength;
         term[j] = static_cast<double>(window[n]) * std::fabs(static_cast<double>(signal[n]));
     }
-    double terms[kSeriesTerms][Count];
-    for (int p = 0; p < kSeriesTerms; ++p)
+    double terms[Terms][Count];
+    for (std::size_t p = 0; p < Terms; ++p)
     {
         for (int j = 0; j < Count; ++j)
         {
@@ -34,12 +32,12 @@ void addChunk(Sums& sums, const float* window, const float* signal, int first, d
             term[j] *= u[j];
         }
     }
-    for (int p = 0; p < kSeriesTerms; ++p)
+    for (std::size_t p = 0; p < Terms; ++p)
     {
-        double sum = sums[static_cast<std::size_t>(p)];
+        double sum = sums[p];
         for (const double t : terms[p])
             sum += t;
-        sums[static_cast<std::size_t>(p)] = sum;
+        sums[p] = sum;
     }
 }
 } // namespace
@@ -54,8 +52,7 @@ void CWindowSpanBias::measure(const float* window, const float* signal, int leng
     if (!m_truncated)
         return;
     m_halfLength = 0.5 * static_cast<double>(length);
-    static_assert(kTerms == kSeriesTerms, "one sum per term");
-    Sums sums{};
+    decltype(m_moments) sums{};
     int n = first;
     for (; n + kChunk <= end; n += kChunk)
         addChunk<kChunk>(sums, window, signal, n, m_halfLength);
